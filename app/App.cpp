@@ -1,0 +1,39 @@
+#include "app/App.h"
+
+#include <cstdlib>
+
+#include "scenes/Scenes.h"
+
+namespace qm {
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  env_ = std::make_unique<Environment>(options_.profileDir);
+  env_->log.echo = options_.echoLog;
+  for (auto& [k, v] : options_.settings) env_->settings.Set(k, v);
+}
+
+App::~App() { End(); }
+
+void App::Launch() {
+  End();
+  runtime_ = std::make_unique<Runtime>(*env_, RuntimeOptions{options_.seed, options_.fps});
+  RegisterScenes(*runtime_);
+  runtime_->LoadSceneImmediately(0);
+  runtime_->RunFrame();
+}
+
+void App::End() { runtime_.reset(); }
+
+bool App::Frame() {
+  if (!running()) return false;
+  runtime_->RunFrame();
+  return true;
+}
+
+std::string DefaultProfileDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quellmarsh";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/quellmarsh";
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#include "engine/core/Environment.h"
+
+#include <filesystem>
+
+#include "engine/store/Store.h"
+
+namespace qm {
+
+Environment::Environment(std::string profileDir) : profileDir_(std::move(profileDir)) {
+  if (!profileDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(profileDir_, ec);
+    if (ec) log.Write(LogLevel::Error, "profile: cannot create " + profileDir_ + ": " + ec.message());
+    settings.LoadFile(ProfilePath("settings.json"), log);
+  }
+  ReopenStore();
+}
+
+Environment::~Environment() = default;
+
+std::string Environment::ProfilePath(const std::string& relative) const {
+  if (profileDir_.empty()) return relative;
+  return (std::filesystem::path(profileDir_) / relative).string();
+}
+
+void Environment::ReopenStore() {
+  store_.reset();
+  store_ = std::make_unique<Store>(profileDir_.empty() ? "" : ProfilePath("store.db"), &log);
+}
+
+}  // namespace qm

@@ -1,0 +1,205 @@
+// The small services of the runtime: log, journal, input, randomness, time and platform facades.
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+
+namespace qm {
+
+// ---------------------------------------------------------------- log and journal
+
+void LogSink::Write(LogLevel level, std::string_view text) {
+  lines_.push_back({level, std::string(text)});
+  if (echo) std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", (int)text.size(), text.data());
+}
+
+namespace {
+void WriteLog(LogLevel level, std::string_view text) {
+  if (Runtime* rt = Runtime::Current()) rt->env().log.Write(level, text);
+  else std::fprintf(stderr, "%.*s\n", (int)text.size(), text.data());
+}
+}  // namespace
+
+namespace Debug {
+void Log(std::string_view text) { WriteLog(LogLevel::Info, text); }
+void LogWarning(std::string_view text) { WriteLog(LogLevel::Warning, text); }
+void LogError(std::string_view text) { WriteLog(LogLevel::Error, text); }
+}  // namespace Debug
+
+void Journal::Write(std::string line) {
+  if (listener) listener(line);
+  lines_.push_back(std::move(line));
+}
+
+std::string JournalNumber(double v) {
+  std::ostringstream o;
+  o << std::fixed << std::setprecision(3) << v;
+  std::string s = o.str();
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// ---------------------------------------------------------------- input
+
+namespace {
+const char* const kKeyNames[] = {
+    "None", "Escape", "Space", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V",
+    "W", "X", "Y", "Z",
+    "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9",
+    "Mouse0", "Mouse1"};
+static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<int>(KeyCode::Count));
+}  // namespace
+
+KeyCode KeyCodeFromName(const std::string& name) {
+  for (int i = 1; i < static_cast<int>(KeyCode::Count); ++i)
+    if (name == kKeyNames[i]) return static_cast<KeyCode>(i);
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[0] - '0'));
+  if (name == "Back" || name == "Enter") return name == "Back" ? KeyCode::Escape : KeyCode::Return;
+  return KeyCode::None;
+}
+
+const char* KeyCodeName(KeyCode k) { return kKeyNames[static_cast<int>(k)]; }
+
+void InputState::SetAxis(const std::string& axis, float v) {
+  if (axis == "Horizontal") horizontal_ = v;
+  else if (axis == "Vertical") vertical_ = v;
+}
+
+float InputState::GetAxis(const std::string& axis) const {
+  if (axis == "Horizontal") return horizontal_;
+  if (axis == "Vertical") return vertical_;
+  return 0.0f;
+}
+
+void InputState::Snapshot() {
+  for (int i = 0; i < N; ++i) {
+    down_[i] = raw_[i] && !held_[i];
+    up_[i] = !raw_[i] && held_[i];
+    held_[i] = raw_[i];
+  }
+}
+
+namespace Input {
+bool GetKey(KeyCode k) { return Runtime::Current()->input().GetKey(k); }
+bool GetKeyDown(KeyCode k) { return Runtime::Current()->input().GetKeyDown(k); }
+bool GetKeyUp(KeyCode k) { return Runtime::Current()->input().GetKeyUp(k); }
+float GetAxis(const std::string& axis) { return Runtime::Current()->input().GetAxis(axis); }
+}  // namespace Input
+
+// ---------------------------------------------------------------- random
+
+int RandomSource::Range(int min, int max) {
+  if (max <= min) return min;
+  return std::uniform_int_distribution<int>(min, max - 1)(gen_);
+}
+
+float RandomSource::Range(float min, float max) {
+  if (max <= min) return min;
+  return std::uniform_real_distribution<float>(min, max)(gen_);
+}
+
+Vector3 RandomSource::insideUnitSphere() {
+  for (;;) {
+    Vector3 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+    if (v.sqrMagnitude() <= 1.0f) return v;
+  }
+}
+
+Vector2 RandomSource::insideUnitCircle() {
+  for (;;) {
+    Vector2 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+    if (v.x * v.x + v.y * v.y <= 1.0f) return v;
+  }
+}
+
+namespace Random {
+int Range(int min, int max) { return Runtime::Current()->random().Range(min, max); }
+float Range(float min, float max) { return Runtime::Current()->random().Range(min, max); }
+float value() { return Runtime::Current()->random().value(); }
+Vector3 insideUnitSphere() { return Runtime::Current()->random().insideUnitSphere(); }
+Vector2 insideUnitCircle() { return Runtime::Current()->random().insideUnitCircle(); }
+}  // namespace Random
+
+// ---------------------------------------------------------------- time
+
+namespace Time {
+float deltaTime() { return Runtime::Current()->time().deltaTime; }
+float unscaledDeltaTime() { return Runtime::Current()->time().unscaledDeltaTime; }
+float fixedDeltaTime() { return Runtime::Current()->time().fixedDeltaTime; }
+void SetFixedDeltaTime(float s) { Runtime::Current()->time().fixedDeltaTime = s; }
+double time() {
+  auto& t = Runtime::Current()->time();
+  return t.inFixedStep ? t.fixedTime : t.time;
+}
+double unscaledTime() { return Runtime::Current()->time().unscaledTime; }
+double realtimeSinceStartup() { return Runtime::Current()->time().unscaledTime; }
+float timeScale() { return Runtime::Current()->time().timeScale; }
+void SetTimeScale(float s) { Runtime::Current()->time().timeScale = s < 0 ? 0 : s; }
+long long frameCount() { return Runtime::Current()->time().frameCount; }
+}  // namespace Time
+
+// ---------------------------------------------------------------- platform
+
+namespace Application {
+void Quit() { Runtime::Current()->Quit(); }
+void OpenURL(const std::string& url) { Runtime::Current()->env().journal.Write("open-url " + url); }
+NetworkReachability internetReachability() {
+  return Runtime::Current()->env().networkReachable ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                    : NetworkReachability::NotReachable;
+}
+std::string persistentDataPath() { return Runtime::Current()->env().profileDir(); }
+}  // namespace Application
+
+namespace Screen {
+void SetSleepTimeout(int timeout) {
+  Runtime::Current()->env().journal.Write(timeout == NeverSleep ? "screen-sleep never"
+                                                                : "screen-sleep " + std::to_string(timeout));
+}
+}  // namespace Screen
+
+namespace Handheld {
+void Vibrate() { Runtime::Current()->env().journal.Write("vibrate"); }
+}  // namespace Handheld
+
+// ---------------------------------------------------------------- argument parsing
+
+bool ParseInt(const std::string& s, long long& out) {
+  if (s.empty()) return false;
+  size_t pos = 0;
+  try {
+    out = std::stoll(s, &pos, 10);
+  } catch (...) {
+    return false;
+  }
+  return pos == s.size();
+}
+
+bool ParseFloat(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  size_t pos = 0;
+  try {
+    out = std::stod(s, &pos);
+  } catch (...) {
+    return false;
+  }
+  return pos == s.size();
+}
+
+bool ParseBool(const std::string& s, bool& out) {
+  if (s == "true" || s == "True") return out = true, true;
+  if (s == "false" || s == "False") return out = false, true;
+  return false;
+}
+
+}  // namespace qm

@@ -1,0 +1,658 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+
+namespace qm {
+
+namespace {
+Runtime* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Runtime* Runtime::Current() { return g_current; }
+
+Runtime::Runtime(Environment& env, RuntimeOptions options)
+    : env_(env), options_(options), random_(options.seed) {
+  if (options_.fps <= 0) options_.fps = 60;
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  g_current = this;  // callbacks during teardown still see their runtime
+  for (auto& r : routines_) r->cancelled = true;
+  SweepRoutines();
+  for (auto& go : objects_)
+    if (go->transform()->parent() == nullptr && !go->deleting_) DestroyNow(go.get());
+  components_.clear();
+  objects_.clear();
+  modules_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Runtime::RegisterScene(SceneDefinition def) { scenes_.push_back(std::move(def)); }
+
+void Runtime::LoadScene(int index) {
+  pendingScene_ = index;
+}
+
+void Runtime::LoadScene(const std::string& name) {
+  for (auto& s : scenes_)
+    if (s.name == name) return LoadScene(s.index);
+  Debug::LogError("Scene '" + name + "' couldn't be loaded because it is not registered");
+}
+
+void Runtime::LoadSceneImmediately(int index) { DoLoadScene(index); }
+
+void Runtime::DontDestroyOnLoad(GameObject* go) {
+  if (!go) return;
+  Transform* root = go->transform()->root();
+  root->gameObject()->dontDestroyOnLoad_ = true;
+}
+
+void Runtime::UnloadScene() {
+  std::vector<GameObject*> roots;
+  for (auto& go : objects_)
+    if (!go->transform()->parent() && !go->dontDestroyOnLoad_ && !go->deleting_) roots.push_back(go.get());
+  for (GameObject* go : roots) MarkDestroy(go);
+  ProcessDestroys();
+  for (auto& m : modules_) m->SceneUnloaded();
+}
+
+void Runtime::DoLoadScene(int index) {
+  const SceneDefinition* def = nullptr;
+  for (auto& s : scenes_)
+    if (s.index == index) def = &s;
+  if (!def) {
+    Debug::LogError("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+    return;
+  }
+  UnloadScene();
+  activeScene_ = index;
+  ++buildDepth_;
+  try {
+    def->build(*this);
+  } catch (...) {
+    LogException("scene build", nullptr, std::current_exception());
+  }
+  FinishBuild();
+  env_.journal.Write("scene-load " + std::to_string(index));
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Runtime::CreateGameObject(const std::string& name, Transform* parent) {
+  auto owned = std::make_unique<GameObject>(name);
+  GameObject* go = owned.get();
+  go->runtime_ = this;
+  objects_.push_back(std::move(owned));
+  if (parent) {
+    go->transform()->SetParent(parent, false);
+    go->activeInHierarchy_ = parent->gameObject()->activeInHierarchy();
+  }
+  if (buildDepth_ > 0) {
+    building_.push_back(go);
+  } else {
+    go->live_ = true;
+  }
+  return go;
+}
+
+GameObject* Runtime::Instantiate(const ObjectTemplate& t, Vector3 position, Quaternion rotation,
+                                 Transform* parent) {
+  ++buildDepth_;
+  GameObject* root = CreateGameObject(t.name, parent);
+  try {
+    if (t.build) t.build(*root);
+  } catch (...) {
+    LogException("template build", nullptr, std::current_exception());
+  }
+  root->transform()->SetPositionAndRotation(position, rotation);
+  FinishBuild();
+  return root;
+}
+
+GameObject* Runtime::Instantiate(const ObjectTemplate& t, Transform* parent) {
+  ++buildDepth_;
+  GameObject* root = CreateGameObject(t.name, parent);
+  try {
+    if (t.build) t.build(*root);
+  } catch (...) {
+    LogException("template build", nullptr, std::current_exception());
+  }
+  FinishBuild();
+  return root;
+}
+
+void Runtime::FinishBuild() {
+  if (--buildDepth_ > 0) return;
+  std::vector<GameObject*> built;
+  built.swap(building_);
+  for (GameObject* go : built)
+    if (!go->deleting_ && !go->IsDestroyRequested()) MakeLive(go);
+}
+
+void Runtime::MakeLive(GameObject* go) {
+  go->live_ = true;
+  if (!go->activeInHierarchy_) return;
+  // Copy: Awake may add components to this very object.
+  std::vector<Component*> comps;
+  for (auto& c : go->components_) comps.push_back(c.get());
+  for (Component* c : comps) {
+    if (c == go->transform() || c->IsDestroyRequested()) continue;
+    Wake(c);
+    if (c->enabled_ && go->activeInHierarchy_) Enable(c);
+  }
+}
+
+void Runtime::ComponentAdded(Component* c) {
+  GameObject* go = c->gameObject();
+  if (!go->live_ || !go->activeInHierarchy_) return;
+  Wake(c);
+  if (c->enabled_) Enable(c);
+}
+
+void Runtime::Wake(Component* c) {
+  if (c->awoken_) return;
+  c->awoken_ = true;
+  c->updateSlot_ = static_cast<int>(components_.size());
+  components_.push_back(c);
+  try {
+    c->Awake();
+  } catch (...) {
+    LogException("Awake", c, std::current_exception());
+  }
+}
+
+void Runtime::Enable(Component* c) {
+  if (c->enableNotified_ || c->IsDestroyRequested()) return;
+  c->enableNotified_ = true;
+  try {
+    c->OnEnable();
+  } catch (...) {
+    LogException("OnEnable", c, std::current_exception());
+  }
+  if (!c->started_) pendingStarts_.push_back(c);
+}
+
+void Runtime::Disable(Component* c) {
+  if (!c->enableNotified_) return;
+  c->enableNotified_ = false;
+  try {
+    c->OnDisable();
+  } catch (...) {
+    LogException("OnDisable", c, std::current_exception());
+  }
+}
+
+void Runtime::ActiveChanged(GameObject* go, bool nowActive) {
+  std::vector<Component*> comps;
+  for (auto& c : go->components_) comps.push_back(c.get());
+  for (Component* c : comps) {
+    if (c == go->transform() || c->IsDestroyRequested()) continue;
+    if (nowActive) {
+      Wake(c);
+      if (c->enabled_ && go->activeInHierarchy_) Enable(c);
+    } else {
+      Disable(c);
+      StopRoutines(c);
+    }
+  }
+}
+
+void Runtime::ComponentEnabledChanged(Component* c) {
+  GameObject* go = c->gameObject();
+  if (!go->live_ || !go->activeInHierarchy_) return;
+  if (c->enabled_) {
+    Wake(c);
+    Enable(c);
+  } else {
+    Disable(c);
+  }
+}
+
+void Runtime::Destroy(Object* o, float delay) {
+  if (!o || o->IsDestroyRequested()) return;
+  if (delay > 0) {
+    delayedDestroys_.push_back({Ref<Object>(o), time_.time + delay});
+    return;
+  }
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    MarkDestroy(go);
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    if (dynamic_cast<Transform*>(c)) {
+      Debug::LogError("Destroying the transform component is not permitted");
+      return;
+    }
+    c->life()->destroyRequested = true;
+    componentDestroyQueue_.push_back(c);
+  }
+}
+
+void Runtime::MarkDestroy(GameObject* go) {
+  if (go->IsDestroyRequested()) return;
+  go->life()->destroyRequested = true;
+  for (auto& c : go->components_) c->life()->destroyRequested = true;
+  destroyQueue_.push_back(go);
+  for (Transform* ch : go->transform()->children()) {
+    // children go with their root; mark them so paths stop finding them at once
+    std::vector<GameObject*> stack{ch->gameObject()};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      g->life()->destroyRequested = true;
+      for (auto& c : g->components_) c->life()->destroyRequested = true;
+      for (Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
+    }
+  }
+}
+
+void Runtime::DestroyComponentNow(Component* c) {
+  if (!c->life()->alive) return;
+  Disable(c);
+  StopRoutines(c);
+  CancelInvoke(c, nullptr);
+  if (c->awoken_) {
+    try {
+      c->OnDestroy();
+    } catch (...) {
+      LogException("OnDestroy", c, std::current_exception());
+    }
+  }
+  for (auto& m : modules_) m->ComponentDestroying(c);
+  if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
+  std::erase(pendingStarts_, c);
+  SweepRoutines();
+  auto& list = c->gameObject()->components_;
+  auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Runtime::DestroyNow(GameObject* root) {
+  if (root->deleting_) return;
+  std::vector<GameObject*> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (Transform* ch : tree[i]->transform()->children()) tree.push_back(ch->gameObject());
+  for (GameObject* go : tree) {
+    go->life()->destroyRequested = true;
+    go->deleting_ = true;
+    for (auto& c : go->components_) {
+      if (c.get() == go->transform()) continue;
+      Disable(c.get());
+      StopRoutines(c.get());
+      CancelInvoke(c.get(), nullptr);
+    }
+  }
+  for (GameObject* go : tree) {
+    for (auto& c : go->components_) {
+      if (c.get() == go->transform() || !c->awoken_) continue;
+      try {
+        c->OnDestroy();
+      } catch (...) {
+        LogException("OnDestroy", c.get(), std::current_exception());
+      }
+    }
+  }
+  SweepRoutines();
+  for (GameObject* go : tree) {
+    for (auto& m : modules_) m->ObjectDestroying(go);
+    for (auto& c : go->components_) {
+      if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
+      std::erase(pendingStarts_, c.get());
+    }
+    std::erase(building_, go);
+  }
+  if (Transform* p = root->transform()->parent()) std::erase(p->children_, root->transform());
+  root->transform()->parent_ = nullptr;
+  objectsDirty_ = true;  // deleted by ProcessDestroys, together with their components
+}
+
+void Runtime::ProcessDestroys() {
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    std::vector<Component*> comps;
+    comps.swap(componentDestroyQueue_);
+    for (Component* c : comps) DestroyComponentNow(c);
+    std::vector<GameObject*> gos;
+    gos.swap(destroyQueue_);
+    // Objects were kept alive until now; a queued child may already be gone with its parent.
+    for (GameObject* go : gos) DestroyNow(go);
+  }
+  if (objectsDirty_) {
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& go) { return go->deleting_; });
+    objectsDirty_ = false;
+  }
+  if (componentsDirty_) {
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->updateSlot_ = static_cast<int>(i);
+    componentsDirty_ = false;
+  }
+}
+
+GameObject* Runtime::Find(const std::string& name) const {
+  for (auto& go : objects_)
+    if (go->name == name && go->activeInHierarchy() && !go->IsDestroyRequested()) return go.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- frames
+
+template <class F>
+void Runtime::ForEachComponent(F&& f) {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (!c || !c->started_ || !c->enabled_ || c->IsDestroyRequested() || !c->gameObject_->activeInHierarchy_)
+      continue;
+    f(c);
+  }
+}
+
+void Runtime::RunStarts() {
+  for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+    Component* c = pendingStarts_[i];
+    if (c->started_ || !c->isActiveAndEnabled() || c->IsDestroyRequested()) continue;
+    c->started_ = true;
+    try {
+      c->Start();
+    } catch (...) {
+      LogException("Start", c, std::current_exception());
+    }
+  }
+  std::erase_if(pendingStarts_, [](Component* c) { return c->started_; });
+}
+
+void Runtime::FixedSteps() {
+  time_.fixedAccumulator += time_.deltaTime;
+  const float frameDelta = time_.deltaTime;
+  while (time_.fixedAccumulator + kTimeEpsilon >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0) {
+    time_.fixedAccumulator -= time_.fixedDeltaTime;
+    time_.inFixedStep = true;
+    time_.deltaTime = time_.fixedDeltaTime;
+    ForEachComponent([this](Component* c) {
+      try {
+        c->FixedUpdate();
+      } catch (...) {
+        LogException("FixedUpdate", c, std::current_exception());
+      }
+    });
+    for (auto& m : modules_) m->FixedStep(time_.fixedDeltaTime);
+    time_.fixedTime += time_.fixedDeltaTime;
+    time_.inFixedStep = false;
+  }
+  time_.deltaTime = frameDelta;
+}
+
+void Runtime::RunFrame() {
+  if (paused_) throw std::logic_error("no frames run while the application is in the background");
+  g_current = this;
+  inFrame_ = true;
+  const float dt = 1.0f / static_cast<float>(options_.fps);
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = dt;
+  time_.unscaledTime += dt;
+  time_.deltaTime = std::min(dt, time_.maximumDeltaTime) * time_.timeScale;
+  time_.time += time_.deltaTime;
+  input_.Snapshot();
+  for (auto& m : modules_) m->BeforeFrame();
+
+  RunStarts();
+  FixedSteps();
+  RunStarts();
+  ForEachComponent([this](Component* c) {
+    try {
+      c->Update();
+    } catch (...) {
+      LogException("Update", c, std::current_exception());
+    }
+  });
+  for (auto& m : modules_) m->AfterUpdate();
+  RunInvokes();
+  RunRoutines(false);
+  for (auto& d : delayedDestroys_)
+    if (Object* o = d.target.get(); o && time_.time + kTimeEpsilon >= d.due) Destroy(o), d.target = nullptr;
+  std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
+  ForEachComponent([this](Component* c) {
+    try {
+      c->LateUpdate();
+    } catch (...) {
+      LogException("LateUpdate", c, std::current_exception());
+    }
+  });
+  ForEachComponent([this](Component* c) {
+    try {
+      c->OnAnimatorIK(0);
+    } catch (...) {
+      LogException("OnAnimatorIK", c, std::current_exception());
+    }
+  });
+  RunRoutines(true);
+  for (auto& m : modules_) m->EndOfFrame();
+  ProcessDestroys();
+  SweepRoutines();
+  if (pendingScene_ >= 0) {
+    int index = pendingScene_;
+    pendingScene_ = -1;
+    DoLoadScene(index);
+  }
+  inFrame_ = false;
+}
+
+void Runtime::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  g_current = this;
+  std::vector<Ref<Component>> live;
+  for (Component* c : components_)
+    if (c && c->isActiveAndEnabled()) live.emplace_back(c);
+  for (auto& r : live)
+    if (Component* c = r.get()) {
+      try {
+        c->OnApplicationPause(paused);
+      } catch (...) {
+        LogException("OnApplicationPause", c, std::current_exception());
+      }
+    }
+  for (auto& m : modules_) m->ApplicationPause(paused);
+}
+
+void Runtime::AdvanceRealTime(double seconds) { time_.unscaledTime += seconds; }
+
+void Runtime::Quit() {
+  quit_ = true;
+  env_.journal.Write("quit");
+}
+
+bool Runtime::Busy() const {
+  for (auto& m : modules_)
+    if (m->Busy()) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- timed sequences
+
+Coroutine Runtime::StartRoutine(Component* owner, Task task) {
+  if (!task.valid()) return {};
+  if (!owner->gameObject()->activeInHierarchy() || owner->IsDestroyRequested()) {
+    Debug::LogError(std::string("Coroutine couldn't be started because the game object '") +
+                    owner->gameObject()->name + "' is inactive!");
+    return {};
+  }
+  auto r = std::make_unique<Routine>();
+  r->owner = owner;
+  r->id = nextRoutineId_++;
+  Task::Handle h = task.Release();
+  h.promise().routine = r.get();
+  r->root = h;
+  r->leaf = h;
+  Routine& ref = *r;
+  routines_.push_back(std::move(r));
+  Resume(ref);
+  return {ref.id};
+}
+
+void Runtime::Resume(Routine& r) {
+  Runtime* previous = g_current;
+  g_current = this;
+  r.running = true;
+  r.kind = WaitKind::None;
+  r.leaf.resume();
+  r.running = false;
+  g_current = previous;
+}
+
+void Runtime::BeginWait(Routine* r, std::coroutine_handle<> leaf, WaitKind kind, double seconds,
+                        bool (*poll)(void*), void* ctx) {
+  r->leaf = leaf;
+  r->kind = kind;
+  r->frame = time_.frameCount;
+  r->poll = poll;
+  r->pollContext = ctx;
+  if (kind == WaitKind::Scaled) r->until = time_.time + seconds;
+  if (kind == WaitKind::Realtime) r->until = time_.unscaledTime + seconds;
+}
+
+void Runtime::RunRoutines(bool endOfFrame) {
+  const size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Routine& r = *routines_[i];
+    if (r.done || r.cancelled || r.running) continue;
+    bool due = false;
+    if (endOfFrame) {
+      due = r.kind == WaitKind::EndOfFrame;
+    } else if (time_.frameCount > r.frame) {
+      switch (r.kind) {
+        case WaitKind::NextFrame: due = true; break;
+        case WaitKind::Scaled: due = time_.time + kTimeEpsilon >= r.until; break;
+        case WaitKind::Realtime: due = time_.unscaledTime + kTimeEpsilon >= r.until; break;
+        case WaitKind::Poll: due = r.poll(r.pollContext); break;
+        default: break;
+      }
+    }
+    if (due) Resume(r);
+  }
+  SweepRoutines();
+}
+
+void Runtime::SweepRoutines() {
+  std::erase_if(routines_, [](const std::unique_ptr<Routine>& r) {
+    if (r->running || !(r->done || r->cancelled)) return false;
+    r->root.destroy();
+    return true;
+  });
+}
+
+void Runtime::StopRoutines(Component* owner) {
+  for (auto& r : routines_)
+    if (r->owner == owner) r->cancelled = true;
+}
+
+void Runtime::StopRoutine(Component* owner, unsigned id) {
+  for (auto& r : routines_)
+    if (r->owner == owner && r->id == id) r->cancelled = true;
+}
+
+size_t Runtime::routineCount() const {
+  return std::count_if(routines_.begin(), routines_.end(), [](auto& r) { return !r->done && !r->cancelled; });
+}
+
+void BeginWait(Routine* r, std::coroutine_handle<> leaf, WaitKind kind, double seconds, bool (*poll)(void*),
+               void* ctx) {
+  Runtime::Current()->BeginWait(r, leaf, kind, seconds, poll, ctx);
+}
+
+void ReportCoroutineException(Routine* r, std::exception_ptr e) {
+  if (Runtime* rt = Runtime::Current()) rt->LogException("timed sequence", r ? r->owner : nullptr, e);
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Runtime::ScheduleInvoke(Component* owner, const std::string& method, float delay) {
+  invocations_.push_back({owner, method, time_.time + std::max(0.0f, delay)});
+}
+
+void Runtime::CancelInvoke(Component* owner, const std::string* method) {
+  for (auto& inv : invocations_)
+    if (inv.owner == owner && (!method || inv.method == *method)) inv.cancelled = true;
+}
+
+bool Runtime::IsInvoking(const Component* owner, const std::string& method) const {
+  return std::any_of(invocations_.begin(), invocations_.end(), [&](const Invocation& inv) {
+    return !inv.cancelled && inv.owner == owner && inv.method == method;
+  });
+}
+
+void Runtime::RunInvokes() {
+  const size_t n = invocations_.size();
+  // Due calls run in order of their due time, earlier scheduling first among equals.
+  for (;;) {
+    size_t best = n;
+    for (size_t i = 0; i < n; ++i) {
+      const Invocation& inv = invocations_[i];
+      if (inv.cancelled || time_.time + kTimeEpsilon < inv.due) continue;
+      if (best == n || inv.due < invocations_[best].due) best = i;
+    }
+    if (best == n) break;
+    invocations_[best].cancelled = true;
+    Component* owner = invocations_[best].owner;
+    std::string method = invocations_[best].method;
+    CallEntryPoint(owner, method, {});
+  }
+  std::erase_if(invocations_, [](const Invocation& inv) { return inv.cancelled; });
+}
+
+bool Runtime::CallEntryPoint(Component* c, const std::string& method, std::span<const std::string> args,
+                             std::string* error) {
+  std::string why;
+  MethodFinder finder(method);
+  c->Reflect(finder);
+  if (!finder.found) {
+    why = std::string(c->TypeName()) + " has no entry point " + method;
+  } else {
+    try {
+      finder.call(CallArgs{args, &resolver});
+      return true;
+    } catch (const BadArguments& b) {
+      why = std::string(c->TypeName()) + "." + method + ": " + b.why;
+    } catch (...) {
+      LogException(method.c_str(), c, std::current_exception());
+      return true;  // it ran; the failure is in the log
+    }
+  }
+  if (error) *error = why;
+  else Debug::LogError(why);
+  return false;
+}
+
+void Runtime::LogException(const char* where, const Component* c, std::exception_ptr e) {
+  std::string what = "unknown exception";
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    what = ex.what();
+  } catch (...) {
+  }
+  std::string who = c ? std::string(c->TypeName()) + " on " + c->gameObject()->name : "runtime";
+  env_.log.Write(LogLevel::Error, "Exception in " + std::string(where) + " of " + who + ": " + what);
+}
+
+// ---------------------------------------------------------------- shorthands
+
+GameObject* Instantiate(const ObjectTemplate& t, Vector3 position, Quaternion rotation) {
+  return Runtime::Current()->Instantiate(t, position, rotation);
+}
+GameObject* Instantiate(const ObjectTemplate& t, Transform* parent) { return Runtime::Current()->Instantiate(t, parent); }
+void Destroy(Object* o, float delay) { Runtime::Current()->Destroy(o, delay); }
+
+void DontDestroyOnLoad(GameObject* go) { Runtime::Current()->DontDestroyOnLoad(go); }
+
+namespace SceneManager {
+void LoadScene(int index) { Runtime::Current()->LoadScene(index); }
+void LoadScene(const std::string& name) { Runtime::Current()->LoadScene(name); }
+int activeSceneIndex() { return Runtime::Current()->activeSceneIndex(); }
+}  // namespace SceneManager
+
+}  // namespace qm

@@ -1,0 +1,68 @@
+// Position, rotation and scale of an object in its parent's space, and the hierarchy.
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Quaternion.h"
+
+namespace qm {
+
+class Transform final : public Component {
+  QM_COMPONENT(Transform)
+ public:
+  Transform* parent() const { return parent_; }
+  Transform* root();
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_[i]; }
+  Transform* Find(const std::string& childName) const;  // direct child by name
+  void SetParent(Transform* p, bool worldPositionStays = true);
+  bool IsChildOf(const Transform* t) const;
+
+  Vector3 localPosition() const { return localPosition_; }
+  Quaternion localRotation() const { return localRotation_; }
+  Vector3 localScale() const { return localScale_; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalScale(Vector3 s) { localScale_ = s; }
+
+  Vector3 position() const;
+  Quaternion rotation() const;
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  Vector3 lossyScale() const;
+  void SetPosition(Vector3 p);
+  void SetRotation(Quaternion q);
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  void SetPositionAndRotation(Vector3 p, Quaternion q) { SetPosition(p), SetRotation(q); }
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+
+  Vector3 TransformPoint(Vector3 p) const;
+  Vector3 InverseTransformPoint(Vector3 p) const;
+  Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+  Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
+  void Translate(Vector3 d) { SetPosition(position() + d); }
+  void Rotate(Vector3 euler) { SetLocalRotation(localRotation_ * Quaternion::Euler(euler)); }
+  void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
+
+  // Bumped whenever the pose of this transform is written, so physics can tell a teleport.
+  unsigned poseVersion() const { return poseVersion_; }
+  void Reflect(Reflector& r) override;
+
+ private:
+  friend class GameObject;
+  friend class Runtime;
+  void Touched() { ++poseVersion_; }
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::one();
+  unsigned poseVersion_ = 0;
+};
+
+}  // namespace qm

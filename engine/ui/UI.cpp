@@ -1,0 +1,43 @@
+#include "engine/ui/UI.h"
+
+#include "engine/core/Runtime.h"
+
+namespace qm {
+
+void Canvas::Reflect(Reflector& r) { r.Field("sortingOrder", sortingOrder); }
+
+void Text::Reflect(Reflector& r) { r.Field("text", text); }
+
+void RawImage::Reflect(Reflector& r) {
+  std::string textureName = texture ? texture->name : std::string();
+  r.ReadOnly("texture", textureName);
+  r.Field("color", color);
+}
+
+void Button::Bind(Component* t, std::string m, std::vector<std::string> args) {
+  target = t;
+  method = std::move(m);
+  arguments = std::move(args);
+}
+
+bool Button::Press(std::string* error) {
+  Component* t = target.get();
+  if (!t) {
+    if (error) *error = "control " + gameObject()->name + " has no target";
+    return false;
+  }
+  if (!interactable) {
+    if (error) *error = "control " + gameObject()->name + " is not interactable";
+    return false;
+  }
+  return Runtime::Current()->CallEntryPoint(t, method, arguments, error);
+}
+
+void Button::Reflect(Reflector& r) {
+  r.Field("target", target);
+  r.Field("method", method);
+  r.Field("interactable", interactable);
+  r.Method("Press", this, &Button::PressFromScene);
+}
+
+}  // namespace qm

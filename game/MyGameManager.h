@@ -1,0 +1,213 @@
+// The game's one flow component: menus, settings, cash, garage, weapon store, play sequence and
+// vehicles, missions, death and respawn. Its operations are split over several source files, one
+// per area of the game (core, garage, store, play, missions, respawn).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/UI.h"
+
+namespace qm {
+
+struct CarsInGarageData {
+  int Price = 0;
+  Ref<GameObject> DummyCarObj;
+  std::string VehicleName;
+  void Reflect(Reflector& r) {
+    r.Field("Price", Price);
+    r.Field("DummyCarObj", DummyCarObj);
+    r.Field("VehicleName", VehicleName);
+  }
+};
+
+struct WeaponInStore {
+  std::string WeaponName;
+  int Price = 0;
+  Ref<GameObject> DummyWeapon;
+  Ref<GameObject> LockIcon;
+  void Reflect(Reflector& r) {
+    r.Field("WeaponName", WeaponName);
+    r.Field("Price", Price);
+    r.Field("DummyWeapon", DummyWeapon);
+    r.Field("LockIcon", LockIcon);
+  }
+};
+
+struct MissionData {
+  std::string MissionDescription;
+  const ObjectTemplate* MissionTemplate = nullptr;
+  void Reflect(Reflector& r) {
+    r.Field("MissionDescription", MissionDescription);
+    r.Field("MissionTemplate", MissionTemplate);
+  }
+};
+
+// Where the player's own vehicle is created.
+struct Placement {
+  Vector3 position;
+  Quaternion rotation;
+  void Reflect(Reflector& r) {
+    r.Field("position", position);
+    r.Field("rotation", rotation);
+  }
+};
+
+class MyGameManager final : public Component {
+  QM_COMPONENT(MyGameManager)
+ public:
+  MyGameManager();
+  static MyGameManager* Instance;
+
+  std::vector<CarsInGarageData> _carsInGarageData;
+  std::vector<WeaponInStore> _WeaponInStore;
+  std::vector<MissionData> _MissionData;
+  Ref<GameObject> MyGangsta;
+  Ref<GameObject> TPSCamera;
+  Ref<GameObject> VehicleCamera;
+  Ref<GameObject> EnterVehicleBtn;
+  Ref<GameObject> Enter1stTimeBtn;
+  Ref<GameObject> heliEnterBtn;
+  Ref<GameObject> BulletHitEffect;
+  Ref<Component> Cp;  // the helicopter's control panel
+  std::vector<Ref<GameObject>> ThingsOffAtStart;
+  Ref<GameObject> CurrentVehicle;
+  Ref<GameObject> CurrentHelicopter;
+  Ref<GameObject> CurrentMissionObj;
+  std::vector<const ObjectTemplate*> VehicleTemplates;
+  const ObjectTemplate* HelicopterTemplate = nullptr;
+  Ref<GameObject> DummyHelicopter;
+  std::vector<Ref<GameObject>> WeaponObjects;
+  std::vector<Ref<GameObject>> VideoAdWarnings;
+  std::vector<const ObjectTemplate*> AIVehicleTemplates;
+  Ref<GameObject> MainMenuPanel;
+  Ref<GameObject> SettingsPanel;
+  Ref<GameObject> GaragePanel;
+  Ref<GameObject> GamePlayPanel;
+  Ref<GameObject> QuitPanel;
+  Ref<GameObject> LoadingPanel;
+  Ref<GameObject> Lock;
+  Ref<GameObject> SelectCarBtn;
+  Ref<GameObject> MusicOff;
+  Ref<GameObject> SoundOff;
+  Ref<GameObject> TPSControlPanel;
+  Ref<GameObject> CarControlPanel;
+  Ref<GameObject> BikeControlPanel;
+  Ref<GameObject> StorePanel;
+  Ref<GameObject> WeaponLocker;
+  Ref<GameObject> SelectWeaponBtn;
+  Ref<GameObject> DeathPanel;
+  Ref<GameObject> BlackScreen;
+  Ref<GameObject> UnlockParticleGarage;
+  Ref<GameObject> MiniMap;
+  Ref<GameObject> MissionEndPanel;
+  Ref<GameObject> MissionAssignPanel;
+  Ref<GameObject> PlayStorebtn;
+  Ref<GameObject> GarageObj;
+  Ref<GameObject> WeaponStoreObj;
+  Ref<GameObject> HeliControls;
+  Ref<GameObject> HeliCamera;
+  Ref<GameObject> VideoAdBtnStore;
+  Ref<Text> SoundTxt;
+  Ref<Text> MusicTxt;
+  Ref<Text> GarageDesTxt;
+  Ref<Text> CashTextMM;
+  Ref<Text> CashTxtGarage;
+  Ref<Text> VehicleNameTxt;
+  Ref<Text> WeaponNameTxt;
+  Ref<Text> StoreDesTxt;
+  Ref<Text> StoreCashTxt;
+  Ref<Text> MissionStatusTxt;
+  Ref<Text> WinCashTxt;
+  Ref<Text> MissionEndDesTxt;
+  Ref<Text> MissionDesTxt;
+  const AudioClip* Click = nullptr;
+  const AudioClip* ClickConfirm = nullptr;
+  const AudioClip* ClickElec1 = nullptr;
+  const AudioClip* ClickElec2 = nullptr;
+  const AudioClip* clickGun1 = nullptr;
+  const AudioClip* ClickGun2 = nullptr;
+  const AudioClip* MM_Music = nullptr;
+  const AudioClip* Garage_Music = nullptr;
+  const AudioClip* Drive_Music = nullptr;
+  const AudioClip* Store_Music = nullptr;
+  const AudioClip* Mc_Music = nullptr;
+  const AudioClip* MF_Music = nullptr;
+  const AudioClip* IncomingCall = nullptr;
+  Ref<AudioSource> MusicSource;
+  Ref<AudioSource> Source;
+  Placement transformForVehicle;
+  Ref<Component> _drivingButtons;  // the car-physics package's on-screen driving controls
+  Ref<Component> StoreCam;         // the store's orbit camera
+  Ref<GameObject> LoadingAdvert;
+  Ref<GameObject> watchAdPanel;
+  std::vector<Ref<GameObject>> Respawn_Objects;
+  std::vector<float> Dist;
+  bool isPlayerInVehicle = false;
+  bool BikeIsCurrentVehicle = false;
+  Ref<GameObject> AiCurrentObjTemp;
+  int CurrentDummyCarNo = 0;
+  int CurrentDummyWeaponNo = 0;
+  int CurrentMissionNo = 0;
+  int TotalEnemiesToKill = 0;
+  int EnemiesAlreadyKilled = 0;
+  Ref<Component> bikeScript;  // controller of the current motorbike
+  bool respawingOnce = false;
+  bool MissionContinueCheck = false;
+  float DragSaver = 0;
+
+  // ---- lifecycle
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void Reflect(Reflector& r) override;
+
+  // ---- core: settings, music, cash, quit panel, links
+  void ThingsThatShoudBeOffAtStart();
+  void ApplySettings();
+  void SetSound();
+  void SetMusic();
+  void MainSetting(bool Status);
+  void JustPlayMyMusic(const AudioClip* Name);
+  void UpdateCashInBank(int Amount);
+  int MyBalance();
+  void Quit(std::string Status);
+  void MoreGames();
+  void BackToHome();
+  void LoadAd();
+  void hideMiniMap();
+  void ShowMiniMap();
+
+  // ---- garage
+  void MainMenuToGarage();
+  void OpenGarage();
+  void CarStats(int NO);
+  bool IsPlayerCarLocked();
+  void Next();
+  void Previous();
+  void SelectCurrentCar();
+  void UnlockCar();
+  void CloseGarage();
+  void GarageToMainMenu();
+
+  // ---- death, respawn and recovery (rewarded-video cash)
+  void WatchVideoAdForFreeCash();
+  void RewardForVideoAd();
+  void Offwarnings();
+
+  // The game's page in the application store, and the maker's developer page.
+  static std::string StorePageUrl();
+  static std::string DeveloperPageUrl();
+
+ private:
+  void PlayClick(const AudioClip* clip);
+  bool MusicOn() const;
+  static void Switch(const Ref<GameObject>& obj, bool on);
+  void ReflectCore(Reflector& r);
+  void ReflectGarage(Reflector& r);
+  void ReflectRespawn(Reflector& r);
+};
+
+}  // namespace qm

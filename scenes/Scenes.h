@@ -1,0 +1,32 @@
+// The game's two scenes, built in code: scene 0 the splash, scene 1 the game.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+
+namespace qm {
+
+class MyGameManager;
+
+// Registers both scenes with a runtime.
+void RegisterScenes(Runtime& rt);
+
+void BuildSplashScene(Runtime& rt);
+void BuildGameScene(Runtime& rt);
+
+// What the pieces of the game scene share while it is being built.
+struct GameSceneContext {
+  Runtime& rt;
+  MyGameManager* gm = nullptr;
+  GameObject* canvas = nullptr;  // the always-active canvas that holds every panel and cover
+  GameObject* world = nullptr;   // root of the city and everything in it
+};
+
+// The pieces of the game scene, each in a file of its own, built in this order.
+void BuildMenus(GameSceneContext& ctx);        // panels, labels, controls, catalogues
+void BuildCity(GameSceneContext& ctx);         // streets, buildings, volumes, showrooms, lanes
+void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app-open, test panel
+void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
+
+}  // namespace qm

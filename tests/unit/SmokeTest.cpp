@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "engine/core/Runtime.h"
+TEST(Smoke, Builds) { SUCCEED(); }
