@@ -216,7 +216,7 @@ KivoWalk Kivo_Manager::GroupMainSlots(std::vector<bool>& SkipInstalledCheck, std
     FeedSlot slot;
     std::string why;
     bool ok = ReadSlot((*slots)[i], slot, why);
-    if (ok && slot.screen != previous && slot.screen != previous + 1) {
+    if (ok && (slot.screen < 1 || (slot.screen != previous && slot.screen != previous + 1))) {
       ok = false;
       why = "screen " + std::to_string(slot.screen) + " follows screen " + std::to_string(previous) +
             " (the feed lists its screens from the highest down to 1, none skipped)";
@@ -483,7 +483,7 @@ Task Kivo_Manager::LoadBannerImage(bool backscreen, std::string imageURL, std::s
     } else {
       DebugLog("Kivo Image " + kind + " WritingAllBytes!");
       auto write = files.WriteAllBytesAsync(file.relativePath, wwwJSON->bytes());
-      co_await AsyncWait{write};
+      co_await AsyncWait{write.get()};
       if (write->failed()) DebugLog("Kivo Image " + kind + " File IO Exception with write all bytes: " + write->error());
     }
     std::shared_ptr<const Texture> texture = wwwJSON->texture();

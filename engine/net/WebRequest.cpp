@@ -49,17 +49,16 @@ std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
 }
 
 AsyncWait WebRequest::SendWebRequest() {
-  auto self = shared_from_this();
   if (!sent_) {
     sent_ = true;
     if (Runtime* rt = Runtime::Current()) {
-      rt->GetModule<WebRequests>().Send(self);
+      rt->GetModule<WebRequests>().Send(shared_from_this());
     } else {
       error_ = "No application is running";
       done_ = true;
     }
   }
-  return AsyncWait{self};
+  return AsyncWait{this};
 }
 
 // ---------------------------------------------------------------- the worker thread
@@ -258,16 +257,18 @@ std::shared_ptr<FileWrite> WebRequests::WriteFile(std::string path, std::vector<
 
 void WebRequests::BeforeFrame() {
   if (inFlight_.load() == 0) return;
-  std::vector<std::shared_ptr<AsyncOperation>> done;
+  handedBack_.clear();
   {
     std::lock_guard lock(mailbox_.mutex);
     if (mailbox_.finished.empty()) return;
-    done.swap(mailbox_.finished);
+    handedBack_.swap(mailbox_.finished);
   }
-  for (auto& op : done) {
+  for (auto& op : handedBack_) {
     op->done_ = true;
     --inFlight_;
   }
 }
+
+void WebRequests::EndOfFrame() { handedBack_.clear(); }
 
 }  // namespace qm

@@ -45,12 +45,15 @@ class AsyncOperation {
   bool done_ = false;  // set on the main thread when the result is handed back
 };
 
-// What a timed sequence awaits: it resumes in the first frame in which the operation is done.
+// What a timed sequence awaits: it resumes in the first frame in which the operation is done. The
+// awaiter is a plain pointer on purpose (the compiler may destroy a co_await operand's temporaries
+// more than once, which an owning pointer would not survive); the waiting sequence holds the
+// operation, and the module keeps each finished one until the end of the frame it is handed back in.
 struct AsyncWait {
-  std::shared_ptr<AsyncOperation> operation;
+  AsyncOperation* operation = nullptr;
   bool await_ready() const noexcept { return !operation || operation->isDone(); }
   void await_suspend(Task::Handle h) const {
-    BeginWait(h.promise().routine, h, WaitKind::Poll, 0, &Ready, operation.get());
+    BeginWait(h.promise().routine, h, WaitKind::Poll, 0, &Ready, operation);
   }
   void await_resume() const noexcept {}
   static bool Ready(void* op) { return static_cast<AsyncOperation*>(op)->isDone(); }
@@ -122,6 +125,7 @@ class WebRequests final : public RuntimeModule {
   int inFlight() const { return inFlight_.load(); }
   bool Busy() const override { return inFlight_.load() > 0; }
   void BeforeFrame() override;  // hands finished work back to the main thread
+  void EndOfFrame() override;
 
  private:
   struct Worker;
@@ -136,6 +140,7 @@ class WebRequests final : public RuntimeModule {
 
   Runtime& rt_;
   Mailbox mailbox_;
+  std::vector<std::shared_ptr<AsyncOperation>> handedBack_;  // this frame's, kept for their waiters
   std::unique_ptr<Worker> worker_;  // declared after the mailbox it posts to
   std::atomic<int> inFlight_{0};
 };

@@ -37,11 +37,16 @@ inline bool RunUntil(Runtime& rt, const std::function<bool()>& done, double seco
   return done() && !rt.Busy();
 }
 
-// Runs frames until nothing is in flight, then a few more so waiting sequences finish their steps.
+// Runs frames until nothing is in flight and a few more frames keep it so (waiting sequences finish
+// their steps), for at most `seconds` of wall time.
 inline bool Settle(Runtime& rt, double seconds = 10) {
-  bool ok = RunUntil(rt, [] { return true; }, seconds);
-  for (int i = 0; i < 3; ++i) rt.RunFrame();
-  return ok && !rt.Busy();
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int quiet = 0;
+  while (quiet < 3 && std::chrono::steady_clock::now() < until) {
+    rt.RunFrame();
+    quiet = rt.Busy() ? 0 : quiet + 1;
+  }
+  return quiet >= 3;
 }
 
 inline std::string ReadFile(const std::string& path) {
