@@ -112,6 +112,10 @@ class Runtime {
     return nullptr;
   }
   bool Busy() const;
+  // An object was placed by hand: modules put its body at rest.
+  void NotifyTeleported(GameObject* go) {
+    for (auto& m : modules_) m->Teleported(go);
+  }
 
   // ---- used by components and the object model
   Coroutine StartRoutine(Component* owner, Task task);
