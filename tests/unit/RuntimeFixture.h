@@ -44,8 +44,8 @@ class Recorder : public Component {
 class RuntimeTest : public ::testing::Test {
  protected:
   Environment env;
+  Journal journal;  // before the runtime: components write to it while the runtime shuts down
   Runtime rt{env};
-  Journal journal;
 
   // Lifecycle noise of Update/FixedUpdate/LateUpdate/IK is dropped unless asked for.
   std::vector<std::string> Events(bool withFrameCalls = false) const {
