@@ -30,7 +30,7 @@ asan: deps
 
 # A short run of every fuzz target (after `make asan`).
 fuzz: asan
-	@for f in $(ASAN_BUILD)/fuzz_*; do [ -x "$$f" ] && "$$f" -runs=20000 -max_len=4096 || exit 1; done; true
+	@for f in $(ASAN_BUILD)/fuzz_*; do [ -x "$$f" ] || continue; "$$f" -runs=20000 -max_len=4096 || exit 1; done
 
 bench: build
 	@./$(BUILD)/quellmarsh_bench
