@@ -156,7 +156,11 @@ std::string FormatValue(const FieldHandle& h) {
       const std::string* n = h.assetName(h.ptr);
       return n ? *n : "null";
     }
-    case FieldKind::List: return "#" + std::to_string(h.count(h.ptr));
+    case FieldKind::List: {
+      std::string count = "#";
+      count += std::to_string(h.count(h.ptr));
+      return count;
+    }
     case FieldKind::Record: return "{record}";
   }
   return "?";

@@ -18,7 +18,8 @@ void BuildSplashScene(Runtime& rt) {
     MakeButton(rt, starPanel, splash, "Stars", {std::to_string(i + 1)});
   }
   MakeButton(rt, starPanel, splash, "OffStar_Panel");
-  MakeButton(rt, starPanel, splash, "LoadNextScene");
+  // "Tap to continue" on the splash itself, for when the rating panel was closed.
+  MakeButton(rt, canvas, splash, "LoadNextScene");
   GameObject* thankyouPanel = MakeObject(rt, "thankyouPanel", canvas, false);
   MakeText(rt, "ThanksText", thankyouPanel, "Thank you!");
   splash->starPanel = starPanel;
