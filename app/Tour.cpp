@@ -56,7 +56,10 @@ class Narrator {
   void Effect(const std::string& line) {
     std::istringstream in(line);
     std::string kind, a, b, c;
-    in >> kind >> a >> b >> c;
+    in >> kind >> a >> b;
+    std::streampos afterSlot = in.tellg();
+    in >> c;
+    if (kind == "ad-request") in.seekg(afterSlot);
     if (kind == "scene-load") {
       Reset();
       Line("scene", a == "0" ? "the splash scene opens" : a == "1" ? "the game scene opens" : "scene " + a);
@@ -72,9 +75,25 @@ class Narrator {
       Line("link", "opens " + a);
     } else if (kind == "quit") {
       Line("app", "quits");
+    } else if (kind == "ad-init") {
+      Line("advert", "the ad network starts");
+    } else if (kind == "ad-request") {
+      Line("advert", "requests " + a + " (slot " + b + ", " + Rest(in) + ")");
+    } else if (kind == "ad-show") {
+      Line("advert", "shows " + a + " (slot " + b + ")");
+    } else if (kind == "ad-hide" || kind == "ad-destroy") {
+      Line("advert", (kind == "ad-hide" ? "hides " : "destroys ") + a + " (slot " + b + ")");
+    } else if (kind == "appopen-load" || kind == "appopen-show") {
+      Line("advert", kind == "appopen-load" ? "loads the app-open advert" : "shows the app-open advert");
     } else {
       Line("effect", line);
     }
+  }
+
+  static std::string Rest(std::istringstream& in) {
+    std::string word, rest;
+    while (in >> word) rest += (rest.empty() ? "" : " ") + word;
+    return rest;
   }
 
   void Line(const std::string& what, const std::string& text) {
@@ -119,8 +138,15 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   }
   run("wait 2.1");
 
-  narrator.Say("The game scene shows its main menu with the player's cash.");
+  narrator.Say("The game scene shows its main menu with the player's cash; the ad network preloads adverts.");
   run("frames 1");
+  run("settle");
+  if (Shown(app, "AdPanel")) {
+    narrator.Say("The consent panel asks about personalised adverts; the player chooses them and continues.");
+    run("press Btn_Manage");
+    run("press Btn_PersonalisedadsSet");
+    run("press Btn_Continue");
+  }
 
   narrator.Say("Settings: sound off and on again, then back to the menu.");
   run("press Btn_MainSetting_true");
@@ -137,6 +163,22 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   run("press Btn_Previous");
   narrator.Say("The back key leaves the garage.");
   run("key Escape");
+
+  narrator.Say("In the weapon store the player watches a rewarded video for 100 coins.");
+  run("press MainMenuPanel/Btn_OpenStore");
+  run("press VideoAdBtnStore");
+  run("frames 1");
+  run("adnet finish");
+  run("frames 2");
+  run("settle");
+  run("press StorePanel/Btn_CloseStore");
+
+  narrator.Say("An interstitial advert appears behind its loading cover, then the slot reloads.");
+  run("call AdmobManager.ShowInterstitial");
+  run("wait 2.1");
+  run("adnet finish");
+  run("wait 3");
+  run("settle");
 
   narrator.Say("The back key on the main menu asks whether to quit; again closes the question.");
   run("key Escape");
