@@ -1,6 +1,8 @@
 // The game scene's cross-promotion manager and its banner views: main banners 1, 2 and 3 on the main
 // menu, the garage and the weapon store, backscreen banners 1 to 3 on the quit panel.
 #include "engine/core/Log.h"
+#include "engine/net/Address.h"
+#include "engine/net/ProfileFiles.h"
 #include "game/MyGameManager.h"
 #include "promo/Kivo_Handler.h"
 #include "promo/Kivo_Manager.h"
@@ -25,14 +27,25 @@ void MakeBannerView(Runtime& rt, GameObject* panel, const char* kind, int banner
   view->AddComponent<Button>()->Bind(handler, "FncBtnPress");
 }
 
+// A feed setting is an address, or, without a scheme, a file in the profile directory.
+std::string FeedAddress(Runtime& rt, const std::string& setting) {
+  if (setting.empty() || !AddressScheme(setting).empty()) return setting;
+  std::string path = ProfileFiles(rt.env()).AbsolutePath(setting);
+  if (path.empty()) {
+    Debug::LogError("BuildPromotion: the feed " + setting + " is not a file inside the profile directory");
+    return "";
+  }
+  return FileAddress(path);
+}
+
 }  // namespace
 
 void BuildPromotion(GameSceneContext& ctx) {
   Runtime& rt = ctx.rt;
   const Settings& settings = rt.env().settings;
   auto* manager = MakeObject(rt, "Kivo_Manager", nullptr)->AddComponent<Kivo_Manager>();
-  if (std::string feed = settings.Get("promo_feed_url"); !feed.empty()) manager->Kivo_AdURL = feed;
-  std::string backFeed = settings.Get("promo_backscreen_feed_url");
+  if (std::string feed = FeedAddress(rt, settings.Get("promo_feed_url")); !feed.empty()) manager->Kivo_AdURL = feed;
+  std::string backFeed = FeedAddress(rt, settings.Get("promo_backscreen_feed_url"));
   manager->Kivo_AdURL_Backscreen = backFeed.empty() ? manager->Kivo_AdURL : backFeed;
   manager->includedScreenIDs.clear();
   manager->isAd1 = manager->isAd2 = manager->isAd3 = true;
