@@ -83,6 +83,9 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   app.env().store().SetInt("review", 5);
   app.Launch();
   for (int i = 0; i < 200; ++i) app.Frame();
+  // The start-up's web requests (cross-promotion feeds and images) finish before steady play.
+  while (app.runtime()->Busy()) app.Frame();
+  for (int i = 0; i < 10; ++i) app.Frame();
   Environment env;
   Runtime rt(env);
   for (int i = 0; i < 1000; ++i) rt.CreateGameObject("Idle")->AddComponent<Idle>();

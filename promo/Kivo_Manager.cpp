@@ -95,6 +95,12 @@ std::string PackageNameOf(const std::string& link) {
   return name.empty() ? link : name;
 }
 
+// A relative image address is read from beside the feed (the bundled sample feed names its images
+// so); an empty one stays empty.
+std::string ImageAddress(const std::string& feed, const std::string& imgurl) {
+  return imgurl.empty() ? imgurl : ResolveAddress(feed, imgurl);
+}
+
 bool ParseStamp(std::string text, int& out) {
   text = Trim(text);
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
@@ -179,15 +185,14 @@ Task Kivo_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) {
 
 bool Kivo_Manager::ReadMainFeed(const std::string& body) {
   json root = json::parse(body, nullptr, false);
-  const json* slots = root.is_discarded() ? nullptr : SlotsOf(root);
-  if (!slots) {
+  if (root.is_discarded() || !SlotsOf(root)) {
     Debug::LogWarning("Kivo feed (Main) from " + Kivo_AdURL + " is not a feed (a JSON object with a \"slots\" array)");
     return false;
   }
-  json reversed = json::array();
-  for (auto it = slots->rbegin(); it != slots->rend(); ++it) reversed.push_back(*it);
+  json slots = std::move(root["slots"]);
+  std::reverse(slots.begin(), slots.end());
   MainRootNode = json::object();
-  MainRootNode["slots"] = std::move(reversed);
+  MainRootNode["slots"] = std::move(slots);
   return true;
 }
 
@@ -283,7 +288,7 @@ KivoWalk Kivo_Manager::SelectMainBanners(const std::vector<bool>& SkipInstalledC
     }
     if (position == counters[k]) {
       links[k] = slot.adurl;
-      images[k] = ResolveAddress(Kivo_AdURL, slot.imgurl);
+      images[k] = ImageAddress(Kivo_AdURL, slot.imgurl);
     }
   }
   for (size_t k = 0; k < screens; ++k) {
@@ -348,7 +353,7 @@ KivoWalk Kivo_Manager::SelectBackscreenBanners(bool SkipInstalledCheck) {
       rejected = Contains(slot.adurl, PackageNameOf(Backscreen_BannerURLs[u]));
     if (rejected) continue;
     Backscreen_BannerURLs.push_back(slot.adurl);
-    Backscreen_BannerImageURLs.push_back(ResolveAddress(Kivo_AdURL_Backscreen, slot.imgurl));
+    Backscreen_BannerImageURLs.push_back(ImageAddress(Kivo_AdURL_Backscreen, slot.imgurl));
   }
   if (!SkipInstalledCheck && static_cast<long long>(Backscreen_BannerURLs.size()) < Backscreen_AdLimit)
     return KivoWalk::ReRun;

@@ -139,7 +139,10 @@ bool WriteFileAtomically(const std::string& path, std::span<const unsigned char>
   fs::path target(path);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp");
+  std::string tempName(1, '.');
+  tempName += target.filename().string();
+  tempName += ".tmp";
+  fs::path temp = target.parent_path() / tempName;
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
     error = temp.string() + ": " + std::strerror(errno);
@@ -170,7 +173,7 @@ std::string SafeFileName(const std::string& text, size_t maxLength) {
                 c == '_' || c == '.';
     out += keep ? static_cast<char>(c) : '_';
   }
-  if (out.empty()) out = "_";
+  if (out.empty()) out.push_back('_');
   if (out[0] == '.') out[0] = '_';
   if (maxLength < 10) maxLength = 10;
   if (out.size() > maxLength) {

@@ -131,7 +131,11 @@ TEST_F(KivoWalksTest, StoredRotationPicksTheNextEligibleSlot) {
     m->isAd1 = c.isAd;
     PlayerPrefs::SetInt("Kivo_ADSlot_0", c.stored);
     std::vector<Slot> slots;
-    for (int p = c.slots - 1; p >= 0; --p) slots.push_back({"1" + std::string(1, char('a' + p)), "com.tervix.g" + std::to_string(p)});
+    for (int p = c.slots - 1; p >= 0; --p) {
+      std::string slotid(1, '1');
+      slotid += static_cast<char>('a' + p);
+      slots.push_back({slotid, "com.tervix.g" + std::to_string(p)});
+    }
     ASSERT_EQ(MainWalks(Feed(slots)), KivoWalk::Chosen);
     EXPECT_EQ(Packages(m->Main_BannerURLs), std::vector<std::string>{"com.tervix.g" + std::to_string(c.pickedPosition)})
         << "stored " << c.stored << ", " << c.slots << " slots";

@@ -1,0 +1,75 @@
+// Cross-promotion costs on the frame: choosing the banners of a large feed (the walks run within one
+// step of the fetch) and a frame of banner views that already show their images.
+//
+// Targets (Release build): reading and walking a feed of 9 screens x 20 slots, main and backscreen,
+// at most 2 ms (a real feed has a dozen slots); six quiet banner views add at most 2 us to a frame.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/UI.h"
+#include "promo/Kivo_Handler.h"
+#include "promo/Kivo_Manager.h"
+
+namespace qm {
+namespace {
+
+std::string LargeFeed() {
+  nlohmann::json slots = nlohmann::json::array();
+  for (int screen = 9; screen >= 1; --screen)
+    for (int slot = 0; slot < 20; ++slot) {
+      std::string game = "com.ombrelo.game" + std::to_string(screen * 100 + slot);
+      slots.push_back({{"slotid", std::to_string(screen) + std::string(1, char('a' + slot))},
+                       {"adurl", "https://store.example.com/store/apps/details?id=" + game},
+                       {"imgurl", "https://cdn.example.com/img/" + game + ".png?3"}});
+    }
+  return nlohmann::json{{"slots", slots}}.dump();
+}
+
+void BM_PromoReadAndWalkLargeFeed(benchmark::State& state) {
+  Environment env;
+  Runtime rt(env);
+  auto* m = rt.CreateGameObject("Kivo_Manager")->AddComponent<Kivo_Manager>();
+  m->isAd1 = m->isAd2 = m->isAd3 = true;
+  m->InstalledApps = {"com.ombrelo.game105", "com.ombrelo.game517", "com.ombrelo.game901"};
+  const std::string feed = LargeFeed();
+  for (auto _ : state) {
+    m->Main_BannerURLs.clear();
+    m->Main_BannerImageURLs.clear();
+    m->Backscreen_BannerURLs.clear();
+    m->Backscreen_BannerImageURLs.clear();
+    m->ReadMainFeed(feed);
+    m->ReadBackscreenFeed(feed);
+    std::vector<bool> flags;
+    std::vector<Kivo_Grouping> groupings;
+    m->GroupMainSlots(flags, groupings);
+    m->SelectMainBanners(flags, groupings);
+    m->SelectBackscreenBanners(false);
+    m->ShuffleBackscreenBanners();
+    benchmark::DoNotOptimize(m->Main_BannerURLs.data());
+  }
+  state.counters["slots"] = 180;
+}
+BENCHMARK(BM_PromoReadAndWalkLargeFeed)->Unit(benchmark::kMillisecond);
+
+
+// A frame with six shown views minus the same frame without them.
+void BM_PromoQuietBannerViews(benchmark::State& state) {
+  Environment env;
+  Runtime rt(env);
+  auto* m = rt.CreateGameObject("Kivo_Manager")->AddComponent<Kivo_Manager>();
+  m->Kivo_AdURL = m->Kivo_AdURL_Backscreen = "file:///nonexistent/feed.json";
+  const int views = static_cast<int>(state.range(0));
+  for (int i = 0; i < views; ++i) {
+    GameObject* go = rt.CreateGameObject("MainBanner" + std::to_string(i + 1));
+    go->AddComponent<RawImage>();
+    go->AddComponent<Kivo_Handler>()->bannerID = i + 1;
+  }
+  for (int i = 0; i < 10 || rt.Busy(); ++i) rt.RunFrame();
+  for (auto _ : state) rt.RunFrame();
+  state.counters["views"] = views;
+}
+BENCHMARK(BM_PromoQuietBannerViews)->Arg(0)->Arg(6);
+
+}  // namespace
+}  // namespace qm
