@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a cross-promotion feed (main and backscreen walks), as an
 // installed-package answer, and as a banner image address turned into a cache file name.
-//   ./promo_feed_fuzz fuzz/promo_feed_corpus -max_total_time=30
+//   ./fuzz_promo_feed fuzz/fuzz_promo_feed_corpus -max_total_time=30
 #include <cstddef>
 #include <cstdint>
 #include <string>
