@@ -46,4 +46,28 @@ std::string FileAddress(std::string_view absolutePath) {
   return out;
 }
 
+std::string FilePathOf(std::string_view address) {
+  if (AddressScheme(address) != "file") return "";
+  std::string_view rest = address.substr(address.find(':') + 1);
+  if (rest.substr(0, 2) != "//") return "";
+  rest.remove_prefix(2);
+  size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return "";
+  std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && host != "localhost") return "";
+  rest = rest.substr(slash);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      path += static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
+
 }  // namespace qm

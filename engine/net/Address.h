@@ -17,4 +17,8 @@ std::string ResolveAddress(std::string_view base, std::string_view reference);
 // percent-encoded.
 std::string FileAddress(std::string_view absolutePath);
 
+// The local path a file:// address names (percent-decoded, without query or fragment), or "" when
+// it is not a file address of this machine.
+std::string FilePathOf(std::string_view address);
+
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <thread>
@@ -242,7 +243,13 @@ void WebRequests::Send(const std::shared_ptr<WebRequest>& request) {
   const std::string scheme = AddressScheme(request->url_);
   if (scheme == "http" || scheme == "https") {
     if (!rt_.env().networkReachable) return Fail(request, "Cannot connect to destination host: the device has no network");
-  } else if (scheme != "file") {
+  } else if (scheme == "file") {
+    // Only regular files: opening a pipe or a device could hold the worker thread for good.
+    const std::string path = FilePathOf(request->url_);
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return Fail(request, "Couldn't open file " + request->url_);
+    if (!S_ISREG(st.st_mode)) return Fail(request, "Not a regular file: " + request->url_);
+  } else {
     return Fail(request, "Unsupported address: " + request->url_);
   }
   worker().Push(request);

@@ -25,6 +25,10 @@ TEST(NetAddress, SchemesAndRelativeReferences) {
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveAddress(c.base, c.ref), c.resolved) << c.base << " + " << c.ref;
   EXPECT_EQ(FileAddress("/tmp/a b/c#d.png"), "file:///tmp/a%20b/c%23d.png");
+  EXPECT_EQ(FilePathOf("file:///tmp/a%20b/c%23d.png?3"), "/tmp/a b/c#d.png");
+  EXPECT_EQ(FilePathOf("file://localhost/tmp/x"), "/tmp/x");
+  EXPECT_EQ(FilePathOf("file://other/tmp/x"), "");
+  EXPECT_EQ(FilePathOf("http://h/x"), "");
 }
 
 TEST(NetSafeFileName, NeutralisesSeparatorsDotsControlsAndLength) {

@@ -67,6 +67,9 @@ TEST_F(NetWebRequestTest, BadAnswersFailWithErrorTextAndNoTexture) {
       {server.Url("/text"), "could not be decoded"},
       {"ftp://127.0.0.1/x.png", "Unsupported address"},
       {"file://" + dir.path + "/missing.png", "file"},
+      {"file:///dev/zero", "Not a regular file"},
+      {"file://" + dir.path, "Not a regular file"},
+      {"file://elsewhere.example.com/etc/hosts", "file"},
   };
   WebRequestLimits tight;
   tight.connectTimeoutMs = 300;
