@@ -59,10 +59,11 @@ bool ReadText(const json& slot, const char* key, std::string& out) {
 
 bool ReadSlot(const json& node, FeedSlot& slot, std::string& why) {
   if (!node.is_object()) return why = "a slot is not an object", false;
-  for (const char* key : {"slotid", "adurl", "imgurl"}) {
-    std::string* field = key[0] == 's' ? &slot.slotid : key[0] == 'a' ? &slot.adurl : &slot.imgurl;
-    if (!ReadText(node, key, *field)) return why = std::string("a slot has no text \"") + key + "\"", false;
-  }
+  auto member = [&](const char* key, std::string& out) {
+    if (!ReadText(node, key, out)) return why = std::string("a slot has no text \"") + key + "\"", false;
+    return true;
+  };
+  if (!member("slotid", slot.slotid) || !member("adurl", slot.adurl) || !member("imgurl", slot.imgurl)) return false;
   const std::string& id = slot.slotid;
   size_t last = id.empty() ? 0 : CharStart(id, id.size());
   if (last == 0) return why = "\"slotid\" \"" + id + "\" is shorter than two characters", false;
@@ -104,7 +105,6 @@ std::string ImageAddress(const std::string& feed, const std::string& imgurl) {
 bool ParseStamp(std::string text, int& out) {
   text = Trim(text);
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
-  if (text.empty() || text[0] == '+') return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && ptr == text.data() + text.size();
 }
