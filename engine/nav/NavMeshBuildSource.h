@@ -18,8 +18,8 @@ struct NavMeshBuildSettings {
   float agentHeight = 2.0f;   // clearance needed above a surface
   float agentClimb = 0.4f;    // steps up to this height connect two surfaces
   float agentSlope = 45.0f;   // steepest walkable slope, degrees
-  float cellSize = 0.3f;      // horizontal voxel size
-  float cellHeight = 0.2f;    // vertical voxel size
+  float cellSize = 0.4f;      // horizontal voxel size
+  float cellHeight = 0.1f;    // vertical voxel size
   float minRegionArea = 4.0f;     // square metres; smaller disconnected patches are dropped
   float mergeRegionArea = 40.0f;  // square metres; smaller regions merge into their neighbours
   float maxEdgeLength = 24.0f;    // longest border edge
