@@ -122,8 +122,10 @@ bool NavMeshData::Build(const NavMeshBuildSource& source, const NavMeshBuildSett
     error = "could not voxelise the triangles";
     return false;
   }
+  // No ledge filter: the input holds walkable surfaces only, so every border reads as a ledge and
+  // would lose a cell on top of the erosion below, which already keeps the agent radius from every
+  // unconnected border, ledges included.
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
   RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
