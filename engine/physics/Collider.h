@@ -11,6 +11,7 @@ namespace qm {
 class PhysicsWorld;
 namespace physics_detail {
 struct ColliderRec;
+struct Impl;
 }
 
 enum class ColliderShape { Box, Sphere, Capsule, Mesh, Wheel };
@@ -47,6 +48,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::Impl;
   bool isTrigger_ = false;
   PhysicMaterial material_;
   physics_detail::ColliderRec* rec_ = nullptr;  // set while the collider is in the world

@@ -12,6 +12,7 @@ namespace qm {
 
 namespace physics_detail {
 struct MeshCache;
+struct Impl;
 }
 
 // Vertices in the object's local space and three vertex indices per triangle.
@@ -22,7 +23,7 @@ struct CollisionMesh {
 
   CollisionMesh();
   ~CollisionMesh();
-  // Drops the acceleration structure built from the data; call after editing the vectors.
+  // Call after editing the vectors: colliders that take the mesh from then on use the new data.
   void MarkChanged();
   // A flat rectangle in the x-z plane (y = 0), centred at the origin, with its face up.
   static std::shared_ptr<CollisionMesh> Quad(float sizeX, float sizeZ);
@@ -31,7 +32,8 @@ struct CollisionMesh {
 
  private:
   friend class PhysicsWorld;
-  mutable std::unique_ptr<physics_detail::MeshCache> cache_;  // built on first use
+  friend struct physics_detail::Impl;
+  mutable std::shared_ptr<physics_detail::MeshCache> cache_;  // built on first use; colliders keep theirs
 };
 
 class MeshCollider final : public Collider {

@@ -25,11 +25,11 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistan
              int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
              int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-// Every collider along the ray, nearest first, at most results.size(). Returns the count.
+// Every collider along the ray, nearest first, at most results.size() (and at most 64). Returns the count.
 int RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results,
                     float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-// Allocating convenience (at most 256 hits).
+// Allocating convenience (at most 64 hits).
 std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
                                    int layerMask = DefaultRaycastLayers,
                                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);

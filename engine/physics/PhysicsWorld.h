@@ -79,6 +79,7 @@ class PhysicsWorld final : public RuntimeModule {
   void Remove(Rigidbody* b);
   void BodyChanged(Rigidbody* b);  // kinematic flag, mass, constraints, centre of mass, detection mode
   physics_detail::Impl& impl() { return *impl_; }
+  Runtime& runtime() { return rt_; }
 
  private:
   Runtime& rt_;

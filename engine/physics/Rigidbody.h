@@ -14,6 +14,7 @@ namespace qm {
 class PhysicsWorld;
 namespace physics_detail {
 struct BodyRec;
+struct Impl;
 }
 
 class Rigidbody final : public Component {
@@ -89,6 +90,7 @@ class Rigidbody final : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::Impl;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
   float angularDrag_ = 0.05f;

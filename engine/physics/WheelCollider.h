@@ -12,7 +12,7 @@ namespace qm {
 struct JointSpring {
   float spring = 35000.0f;        // newtons per metre of compression
   float damper = 4500.0f;         // newtons per metre per second
-  float targetPosition = 0.5f;    // rest point along the travel: 0 fully extended, 1 fully compressed
+  float targetPosition = 0.5f;    // rest point along the travel: 0 fully compressed, 1 fully extended
   void Reflect(Reflector& r);
 };
 
@@ -45,7 +45,7 @@ class WheelCollider final : public Collider {
   WheelCollider();
 
   // ---- tuning
-  Vector3 center;                     // wheel centre (at full extension) in the object's local space
+  Vector3 center;                     // top of the travel: the wheel's centre when fully compressed (object space)
   float radius = 0.5f;
   float suspensionDistance = 0.3f;    // travel of the suspension, metres
   JointSpring suspensionSpring;
@@ -74,12 +74,13 @@ class WheelCollider final : public Collider {
 
  private:
   friend class PhysicsWorld;
+  friend struct physics_detail::Impl;
   bool grounded_ = false;
   WheelHit hit_;
   float rpm_ = 0;
   float angularVelocity_ = 0;  // spin, radians per second
   float spinAngle_ = 0;        // degrees
-  float compression_ = 0;      // metres of suspension travel used
+  float travel_ = 0;           // how far below the top of its travel the wheel centre sits
   float sprungMass_ = 0;
 };
 
