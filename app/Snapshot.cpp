@@ -496,8 +496,12 @@ class Snapshot {
     canvas_.Line(view_(p), view_(p + f * 4.0f), c, 2);
   }
 
+  // Respawn points and the parked helicopter while shown; the showrooms whether open or not.
   void Places() {
-    ForEachActive([&](GameObject& go) {
+    for (const auto& obj : rt_.objects()) {
+      const GameObject& go = *obj;
+      if (!go.isLive() || go.IsDestroyRequested()) continue;
+      if (!go.activeInHierarchy() && go.name != "GarageObj" && go.name != "WeaponStoreObj") continue;
       const std::string& n = go.name;
       Vector3 p = go.transform()->position();
       if (IsRespawnPoint(n)) {
@@ -517,7 +521,7 @@ class Snapshot {
         canvas_.FillCircle(c, 3, kText);
         canvas_.Label(c.x - Canvas::TextWidth(text) / 2, c.y + 5, text, kText);
       }
-    });
+    }
   }
   static bool IsRespawnPoint(const std::string& n) {
     return n.size() > 7 && n.compare(0, 7, "Respawn") == 0 &&

@@ -3,6 +3,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/core/Layers.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/BoxCollider.h"
@@ -20,14 +21,18 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kRoadLayer = 9;
 
-// The layer carrying `name`, naming `preferred` after it when no layer does yet.
+// The layer carrying `name`, naming `preferred` after it when no layer does yet. The name goes into
+// both layer tables (physics masks, and the inspection names scenarios read) until they are one.
 int EnsureLayer(const char* name, int preferred) {
   int layer = LayerMask::NameToLayer(name);
-  if (layer >= 0) return layer;
-  if (!LayerMask::LayerToName(preferred).empty())
-    Debug::LogWarning(std::string("City: layer ") + std::to_string(preferred) + " renamed to " + name);
-  LayerMask::SetLayerName(preferred, name);
-  return preferred;
+  if (layer < 0) {
+    if (!LayerMask::LayerToName(preferred).empty())
+      Debug::LogWarning(std::string("City: layer ") + std::to_string(preferred) + " renamed to " + name);
+    LayerMask::SetLayerName(preferred, name);
+    layer = preferred;
+  }
+  if (LayerNames::Get(layer) != name) LayerNames::Set(layer, name);
+  return layer;
 }
 
 class CityBuilder {

@@ -55,7 +55,7 @@ class Planner {
     Add(Aabb("EdgeWallSouth", Part::EdgeWall, {-e - w, kGroundBottom, -e - w}, {e + w, top, -e}, "MapEdge"));
     Add(Aabb("EdgeWallEast", Part::EdgeWall, {e, kGroundBottom, -e}, {e + w, top, e}, "MapEdge"));
     Add(Aabb("EdgeWallWest", Part::EdgeWall, {-e - w, kGroundBottom, -e}, {-e, top, e}, "MapEdge"));
-    const float d = kBoundaryDepth, h = 200;
+    const float d = kBoundaryDepth, h = 300;  // above anything that flies
     Volume("Boundry", {0, h / 2, e - d / 2}, {2 * e, h, d}, Quaternion::identity(), "MapEdge");
     Volume("Boundry", {0, h / 2, -e + d / 2}, {2 * e, h, d}, Quaternion::identity(), "MapEdge");
     Volume("Boundry", {e - d / 2, h / 2, 0}, {d, h, 2 * e}, Quaternion::identity(), "MapEdge");
@@ -239,6 +239,7 @@ Plan MakePlan() {
   Planner p;
   p.Ground();
   p.Streets();
+  p.Harbour();
   for (int bx = 0; bx < 3; ++bx)
     for (int bz = 0; bz < 3; ++bz) {
       if (bx == 0 && bz == 0) p.WeaponStore();
@@ -247,7 +248,6 @@ Plan MakePlan() {
       else if (bx == 2 && bz == 2) p.Heliport();
       else p.BuildingBlock(bx, bz);
     }
-  p.Harbour();
   p.Outskirts();
   return std::move(p.plan);
 }

@@ -4,6 +4,9 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "scenes/CityLayout.h"
 #include "tests/unit/CityWorld.h"
 
@@ -94,6 +97,54 @@ TEST_F(CityScene, NamesAreUniqueWhereScenariosUseThem) {
     for (const auto& go : world().rt.objects()) n += go->name == name;
     EXPECT_EQ(n, 1) << name;
   }
+}
+
+TEST_F(CityScene, RaysSeeTheSolidWorldOnly) {
+  struct Case {
+    Vector3 from;
+    int mask;
+    const char* hits;  // name of the object hit, or null for a miss
+    float y;
+  } cases[] = {
+      {{0, 50, -120}, Physics::DefaultRaycastLayers, "StreetEW0_1", City::kRoadTop},
+      {{0, 50, -120}, LayerMask::GetMask({"Road"}), "StreetEW0_1", City::kRoadTop},
+      {{0, 50, -128.5f}, LayerMask::GetMask({"Road"}), nullptr, 0},  // a sidewalk is not road
+      // The sea's water volume lets rays through to the sea floor.
+      {{0, 50, -170}, Physics::DefaultRaycastLayers, "SeaFloor", City::kSeaFloorY},
+      {{0, 50, 0}, Physics::DefaultRaycastLayers, "PondFloor", City::kParkPond.y},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool got = Physics::Raycast(c.from, Vector3::down(), hit, 100, c.mask);
+    ASSERT_EQ(got, c.hits != nullptr) << c.from.x << "," << c.from.z;
+    if (!got) continue;
+    EXPECT_EQ(hit.collider->gameObject()->name, c.hits);
+    EXPECT_NEAR(hit.point.y, c.y, 1e-3f);
+  }
+}
+
+// Records the trigger volumes its object enters.
+class VolumeLog : public Component {
+  QM_COMPONENT(VolumeLog)
+ public:
+  std::vector<std::string> entered;
+  void OnTriggerEnter(Collider* c) override { entered.push_back(c->gameObject()->name); }
+};
+
+TEST(CityPhysics, ABodyDrivenOffTheQuayFallsIntoTheSea) {
+  CityWorld city;
+  GameObject* car = city.rt.CreateGameObject("TestCar");
+  car->transform()->SetPosition({10, 1.0f, -140});
+  car->AddComponent<SphereCollider>()->SetRadius(0.8f);
+  auto* body = car->AddComponent<Rigidbody>();
+  body->SetMass(1200);
+  body->SetVelocity({0, 0, -12});  // southwards across the quay, over its edge
+  auto* log = car->AddComponent<VolumeLog>();
+  for (int i = 0; i < 120; ++i) city.rt.RunFrame();
+  EXPECT_LT(car->transform()->position().z, City::kQuayEdgeZ);
+  EXPECT_LT(car->transform()->position().y, City::kWaterTopY);
+  ASSERT_FALSE(log->entered.empty());
+  EXPECT_EQ(log->entered.front(), "Water0");
 }
 
 TEST(CityWithoutGameManager, StillBuildsItsWorld) {
