@@ -51,7 +51,7 @@ constexpr Rgba kNavFill{80, 230, 230, 40};
 constexpr Rgba kNavEdge{40, 220, 230};
 constexpr Rgba kLane{250, 236, 140, 150};
 constexpr Rgba kTree{52, 128, 52, 230};
-constexpr Rgba kJumper{255, 140, 20, 170};
+constexpr Rgba kJumper{170, 110, 255, 190};
 constexpr Rgba kHeliCol{255, 220, 40};
 constexpr Rgba kBoundary{220, 50, 50, 60};
 constexpr Rgba kOtherTrigger{230, 80, 230};

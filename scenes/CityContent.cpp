@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/core/Layers.h"
+#include "engine/core/Log.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/BoxCollider.h"
@@ -40,8 +41,8 @@ class CityBuilder {
   explicit CityBuilder(GameSceneContext& ctx) : ctx_(ctx), rt_(ctx.rt) {}
 
   void Build() {
-    roadLayer_ = EnsureLayer("Road", kRoadLayer);
-    EnsureLayer("Player", kPlayerLayer);
+    City::NameLayers();
+    roadLayer_ = City::RoadLayer();
     root_ = MakeObject(rt_, "City", ctx_.world);
     surface_ = MakeObject(rt_, "NavMesh", root_)->AddComponent<NavMeshSurface>();
     City::Plan plan = City::MakePlan();
@@ -137,6 +138,13 @@ class CityBuilder {
 };
 
 }  // namespace
+
+void City::NameLayers() {
+  EnsureLayer("Player", kPlayerLayer);
+  EnsureLayer("Road", kRoadLayer);
+}
+
+int City::RoadLayer() { return EnsureLayer("Road", kRoadLayer); }
 
 void BuildCity(GameSceneContext& ctx) { CityBuilder(ctx).Build(); }
 

@@ -103,6 +103,11 @@ struct Plan {
 // The whole city.
 Plan MakePlan();
 
+// Names the layers the game relies on, "Player" (8) and "Road" (9), unless some layer already
+// carries the name. BuildCity does this itself; calling it earlier lets other scene code use them.
+void NameLayers();
+int RoadLayer();
+
 // Whether the navigation mesh walks a part, and in which area (-1: not walkable).
 int NavArea(Part part);
 // Whether a part lies on the "Road" layer.
