@@ -102,6 +102,7 @@ struct BodyRec {
   Vector3 preVel;                // velocity just before the last step resolved contacts
   bool movedByScript = false;    // kinematic: MovePosition/MoveRotation applied this step
   bool simulated = false;        // dynamic and awake when the step began
+  btVector3 stepStartVel{0, 0, 0}, stepStartAngVel{0, 0, 0};  // before this step's forces
   size_t index = 0;              // in Impl::bodies
 };
 

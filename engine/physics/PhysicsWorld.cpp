@@ -514,6 +514,8 @@ void Impl::Integrate(float dt) {
     }
     const bool asleep = body.getActivationState() == ISLAND_SLEEPING;
     b.simulated = !asleep;
+    b.stepStartVel = body.getLinearVelocity();
+    b.stepStartAngVel = body.getAngularVelocity();
     if (!asleep) {
       const float invMass = 1.0f / b.mass;
       Vector3 dv = b.force * (invMass * dt) + b.accel * dt + b.linImpulse * invMass + b.velChange;
@@ -881,6 +883,7 @@ void PhysicsWorld::Add(Collider* c) {
 void PhysicsWorld::Remove(Collider* c) {
   ColliderRec* r = c->rec_;
   if (!r) return;
+  if (auto* w = dynamic_cast<WheelCollider*>(c)) w->grounded_ = false, w->rpm_ = w->angularVelocity_ = 0;
   Impl& m = *impl_;
   m.DetachFromBody(*r);
   m.RemoveObject(*r);

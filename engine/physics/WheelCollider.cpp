@@ -120,6 +120,13 @@ Vector3 PointVelocity(const btRigidBody& b, Vector3 p) {
   return FromBt(b.getVelocityInLocalPoint(ToBt(p) - b.getCenterOfMassPosition()));
 }
 
+// The velocity the point had when the step began, before gravity and this step's forces: the
+// damper must see how the suspension moves, not the pull it is about to answer.
+Vector3 StartPointVelocity(const BodyRec& b, Vector3 p) {
+  const btVector3 r = ToBt(p) - b.body->getCenterOfMassPosition();
+  return FromBt(b.stepStartVel + b.stepStartAngVel.cross(r));
+}
+
 void Push(btRigidBody& b, Vector3 impulse, Vector3 at) {
   b.applyImpulse(ToBt(impulse), ToBt(at) - b.getCenterOfMassPosition());
 }
@@ -180,8 +187,8 @@ void Impl::StepWheels(BodyRec& b, float dt) {
     c.ground = groundRec->body && !groundRec->body->kinematic ? groundRec->body : nullptr;
     c.groundCollider = hit.collider;
     c.travel = Mathf::Clamp(hit.distance - radius, 0.0f, travelMax);
-    Vector3 v = PointVelocity(body, c.point);
-    if (groundRec->body) v -= PointVelocity(*groundRec->body->body, c.point);
+    Vector3 v = StartPointVelocity(b, c.point);
+    if (groundRec->body) v -= StartPointVelocity(*groundRec->body, c.point);
     const float rest = Mathf::Clamp01(w.suspensionSpring.targetPosition) * travelMax;
     const float closing = -Vector3::Dot(v, c.up);
     float load = sprung * g + w.suspensionSpring.spring * (rest - c.travel) + w.suspensionSpring.damper * closing;
