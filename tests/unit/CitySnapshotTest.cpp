@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/RunnerExtensions.h"
+#include "tests/unit/CityWorld.h"
 
 namespace qm {
 namespace {
@@ -25,6 +26,7 @@ class Snapshot : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
+  LayerNamesRestorer restoreLayers;
   std::string In(const std::string& name) const { return (dir / name).string(); }
   bool LoggedError(App& app, const std::string& text) const {
     for (const LogLine& l : app.env().log.lines())

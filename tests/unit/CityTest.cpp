@@ -148,6 +148,7 @@ TEST(CityPhysics, ABodyDrivenOffTheQuayFallsIntoTheSea) {
 }
 
 TEST(CityWithoutGameManager, StillBuildsItsWorld) {
+  LayerNamesRestorer restoreLayers;
   Environment env;
   Runtime rt(env);
   rt.RegisterScene({1, "GameScene", [](Runtime& r) {

@@ -5,16 +5,29 @@
 
 #include <memory>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
+#include "engine/physics/Layers.h"
 #include "game/MyGameManager.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
 namespace qm {
 
+// The layer names are project-wide; building the city names "Player" and "Road". Tests put the
+// table back as a fresh program has it, so later tests see what they would see alone.
+struct LayerNamesRestorer {
+  ~LayerNamesRestorer() {
+    LayerMask::ResetLayerNames();
+    for (int layer = 0; layer < 32; ++layer)
+      if (LayerNames::Get(layer) == "Player" || LayerNames::Get(layer) == "Road") LayerNames::Set(layer, "");
+  }
+};
+
 struct CityWorld {
+  LayerNamesRestorer restoreLayers;  // first member: runs after the runtime is gone
   Environment env;
   Runtime rt{env};
   MyGameManager* gm = nullptr;
