@@ -23,10 +23,10 @@ class Transform final : public Component {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p, Touched(); }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(), Touched(); }
+  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e), Touched(); }
+  void SetLocalScale(Vector3 s) { localScale_ = s, Touched(); }
 
   Vector3 position() const;
   Quaternion rotation() const;

@@ -1,0 +1,173 @@
+// Navigation costs on the city: nearest-point, border and path queries through NavMeshData against
+// the same Detour calls made directly, and building the city with its navigation mesh.
+//
+// Targets: each NavMeshData query costs within 10% of its direct Detour counterpart (compare
+// BM_Nav<Query> with BM_Detour<Query>); building the city and its navigation mesh at scene load
+// takes under 300 ms.
+#include <benchmark/benchmark.h>
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/packages/TrafficLaneManager.h"
+#include "scenes/SceneKit.h"
+#include "scenes/Scenes.h"
+
+namespace qm {
+namespace {
+
+struct BenchCity {
+  Environment env;
+  Runtime rt{env};
+  NavMeshData* nav = nullptr;
+  std::vector<Vector3> points;  // on and beside the lanes, a car's height up
+  std::vector<std::pair<Vector3, Vector3>> trips;
+
+  BenchCity() {
+    rt.RegisterScene({1, "GameScene", [](Runtime& r) {
+                        GameSceneContext ctx{r};
+                        ctx.world = MakeObject(r, "World", nullptr);
+                        BuildCity(ctx);
+                      }});
+    rt.LoadSceneImmediately(1);
+    nav = &rt.Find("NavMesh")->GetComponent<NavMeshSurface>()->data();
+    const LaneNetwork& lanes = rt.Find("TrafficLaneManager")->GetComponent<TrafficLaneManager>()->Network;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 512; ++i) {
+      const auto& road = lanes.road(static_cast<int>(next() % static_cast<uint32_t>(lanes.roadCount())));
+      const auto& lane = road.Lanes[next() % road.Lanes.size()];
+      Vector3 p = lane.Bezier.GetPosition((next() % 1000) / 1000.0f);
+      points.push_back(p + Vector3(0, 1.0f, 0));
+    }
+    for (size_t i = 0; i + 1 < points.size(); i += 2) trips.emplace_back(points[i], points[i + 1]);
+  }
+};
+
+BenchCity& City() {
+  static BenchCity city;
+  return city;
+}
+
+dtQueryFilter AllAreasFilter() {
+  dtQueryFilter f;
+  f.setIncludeFlags(0xffff);
+  f.setExcludeFlags(0);
+  return f;
+}
+
+void BM_NavSamplePosition(benchmark::State& state) {
+  BenchCity& c = City();
+  size_t i = 0;
+  NavMeshHit hit;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c.nav->SamplePosition(c.points[i++ % c.points.size()], hit, 5.0f, NavMesh::AllAreas));
+  }
+}
+BENCHMARK(BM_NavSamplePosition);
+
+void BM_DetourSamplePosition(benchmark::State& state) {
+  BenchCity& c = City();
+  dtNavMeshQuery* q = c.nav->detourQuery();
+  dtQueryFilter filter = AllAreasFilter();
+  const float ext[3] = {5, 5, 5};
+  size_t i = 0;
+  for (auto _ : state) {
+    const Vector3& p = c.points[i++ % c.points.size()];
+    float center[3] = {p.x, p.y, p.z}, nearest[3];
+    dtPolyRef ref = 0;
+    benchmark::DoNotOptimize(q->findNearestPoly(center, ext, &filter, &ref, nearest));
+    benchmark::DoNotOptimize(ref);
+  }
+}
+BENCHMARK(BM_DetourSamplePosition);
+
+void BM_NavFindClosestEdge(benchmark::State& state) {
+  BenchCity& c = City();
+  size_t i = 0;
+  NavMeshHit hit;
+  for (auto _ : state) benchmark::DoNotOptimize(c.nav->FindClosestEdge(c.points[i++ % c.points.size()], hit, NavMesh::AllAreas));
+}
+BENCHMARK(BM_NavFindClosestEdge);
+
+void BM_DetourFindClosestEdge(benchmark::State& state) {
+  BenchCity& c = City();
+  dtNavMeshQuery* q = c.nav->detourQuery();
+  dtQueryFilter filter = AllAreasFilter();
+  const float ext[3] = {NavMeshData::kMapExtentHorizontal, NavMeshData::kMapExtentVertical, NavMeshData::kMapExtentHorizontal};
+  size_t i = 0;
+  for (auto _ : state) {
+    const Vector3& p = c.points[i++ % c.points.size()];
+    float center[3] = {p.x, p.y, p.z}, onMesh[3], wall[3], normal[3], dist = 0;
+    dtPolyRef ref = 0;
+    q->findNearestPoly(center, ext, &filter, &ref, onMesh);
+    if (ref) q->findDistanceToWall(ref, onMesh, NavMeshData::kBorderSearchRadius, &filter, &dist, wall, normal);
+    benchmark::DoNotOptimize(dist);
+  }
+}
+BENCHMARK(BM_DetourFindClosestEdge);
+
+void BM_NavCalculatePath(benchmark::State& state) {
+  BenchCity& c = City();
+  static NavMeshPath path;
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& [from, to] = c.trips[i++ % c.trips.size()];
+    benchmark::DoNotOptimize(c.nav->CalculatePath(from, to, NavMesh::AllAreas, path));
+  }
+}
+BENCHMARK(BM_NavCalculatePath);
+
+void BM_DetourCalculatePath(benchmark::State& state) {
+  BenchCity& c = City();
+  dtNavMeshQuery* q = c.nav->detourQuery();
+  dtQueryFilter filter = AllAreasFilter();
+  const float ext[3] = {NavMeshData::kMapExtentHorizontal, NavMeshData::kMapExtentVertical, NavMeshData::kMapExtentHorizontal};
+  static dtPolyRef polys[NavMeshData::kMaxPathPolygons];
+  static float straight[NavMeshPath::kMaxCorners * 3];
+  static unsigned char flags[NavMeshPath::kMaxCorners];
+  static dtPolyRef refs[NavMeshPath::kMaxCorners];
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& [from, to] = c.trips[i++ % c.trips.size()];
+    float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z}, start[3], end[3];
+    dtPolyRef startRef = 0, endRef = 0;
+    q->findNearestPoly(a, ext, &filter, &startRef, start);
+    q->findNearestPoly(b, ext, &filter, &endRef, end);
+    int npolys = 0, ncorners = 0;
+    dtStatus s = q->findPath(startRef, endRef, start, end, &filter, polys, &npolys, NavMeshData::kMaxPathPolygons);
+    if (npolys && (dtStatusDetail(s, DT_PARTIAL_RESULT) || polys[npolys - 1] != endRef))
+      q->closestPointOnPoly(polys[npolys - 1], b, end, nullptr);
+    if (npolys) q->findStraightPath(start, end, polys, npolys, straight, flags, refs, &ncorners, NavMeshPath::kMaxCorners);
+    benchmark::DoNotOptimize(ncorners);
+  }
+}
+BENCHMARK(BM_DetourCalculatePath);
+
+// The whole city as the game scene builds it: objects, colliders, lanes and the navigation mesh.
+void BM_CityAndNavMeshBuild(benchmark::State& state) {
+  Environment env;
+  for (auto _ : state) {
+    auto rt = std::make_unique<Runtime>(env);
+    rt->RegisterScene({1, "GameScene", [](Runtime& r) {
+                         GameSceneContext ctx{r};
+                         ctx.world = MakeObject(r, "World", nullptr);
+                         BuildCity(ctx);
+                       }});
+    rt->LoadSceneImmediately(1);
+    benchmark::DoNotOptimize(NavMesh::active());
+    state.PauseTiming();  // tearing the scene down is not part of loading it
+    rt.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CityAndNavMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,367 @@
+// Navigation-mesh build (Recast) and queries (Detour).
+#include "engine/nav/NavMeshData.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace qm {
+
+static_assert(std::is_same_v<dtPolyRef, unsigned int>, "NavMeshData.h declares polygon refs as unsigned int");
+
+namespace {
+
+constexpr int kMaxVertsPerPolygon = 6;
+constexpr int kMaxWallSegments = 32;
+
+// Recast reserves area 0 for "not walkable", so our areas 0..15 travel through it as 1..16.
+unsigned char ToRecastArea(unsigned char area) { return static_cast<unsigned char>(area + 1); }
+
+struct RecastDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T>
+using RecastPtr = std::unique_ptr<T, RecastDeleter>;
+
+void Store(float* dst, Vector3 v) { dst[0] = v.x, dst[1] = v.y, dst[2] = v.z; }
+Vector3 Load(const float* src) { return {src[0], src[1], src[2]}; }
+
+rcConfig MakeConfig(const NavMeshBuildSettings& s, const float* bmin, const float* bmax) {
+  rcConfig cfg;
+  std::memset(&cfg, 0, sizeof(cfg));
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.agentSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / s.cellHeight));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize));
+  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / s.cellSize);
+  cfg.maxSimplificationError = s.maxEdgeError;
+  cfg.minRegionArea = static_cast<int>(s.minRegionArea / (s.cellSize * s.cellSize));
+  cfg.mergeRegionArea = static_cast<int>(s.mergeRegionArea / (s.cellSize * s.cellSize));
+  cfg.maxVertsPerPoly = kMaxVertsPerPolygon;
+  cfg.detailSampleDist = s.cellSize * 6;
+  cfg.detailSampleMaxError = s.cellHeight;
+  rcVcopy(cfg.bmin, bmin);
+  rcVcopy(cfg.bmax, bmax);
+  // Room above the highest surface for the agent's clearance test.
+  cfg.bmax[1] += s.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  return cfg;
+}
+
+}  // namespace
+
+struct NavMeshData::Buffers {
+  dtQueryFilter filter;
+  dtPolyRef path[kMaxPathPolygons];
+  float straight[NavMeshPath::kMaxCorners * 3];
+  unsigned char straightFlags[NavMeshPath::kMaxCorners];
+  dtPolyRef straightRefs[NavMeshPath::kMaxCorners];
+  float walls[kMaxWallSegments * 6];
+  dtPolyRef wallRefs[kMaxWallSegments];
+};
+
+NavMeshData::NavMeshData() : buffers_(std::make_unique<Buffers>()) {}
+
+NavMeshData::~NavMeshData() { Clear(); }
+
+void NavMeshData::Clear() {
+  dtFreeNavMeshQuery(query_);
+  dtFreeNavMesh(nav_);
+  query_ = nullptr;
+  nav_ = nullptr;
+  polygonCount_ = 0;
+}
+
+bool NavMeshData::Build(const NavMeshBuildSource& source, const NavMeshBuildSettings& s, std::string& error) {
+  Clear();
+  settings_ = s;
+  if (source.empty()) {
+    error = "no walkable triangles";
+    return false;
+  }
+  if (s.cellSize <= 0 || s.cellHeight <= 0 || s.agentHeight <= 0 || s.agentRadius < 0) {
+    error = "cell sizes and agent height must be positive";
+    return false;
+  }
+  const float* verts = source.vertices().data();
+  const int nverts = static_cast<int>(source.vertices().size() / 3);
+  const int ntris = source.triangleCount();
+  float bmin[3], bmax[3];
+  rcCalcBounds(verts, nverts, bmin, bmax);
+  rcConfig cfg = MakeConfig(s, bmin, bmax);
+  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 8192 || cfg.height > 8192) {
+    error = "the walkable area is too large for the cell size (" + std::to_string(cfg.width) + " x " +
+            std::to_string(cfg.height) + " cells)";
+    return false;
+  }
+
+  rcContext ctx(false);
+  RecastPtr<rcHeightfield> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+    error = "out of memory for the heightfield";
+    return false;
+  }
+  std::vector<unsigned char> areas(source.areas().size());
+  for (size_t i = 0; i < areas.size(); ++i) areas[i] = ToRecastArea(source.areas()[i]);
+  rcClearUnwalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, source.indices().data(), ntris,
+                             areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts, nverts, source.indices().data(), areas.data(), ntris, *solid,
+                            cfg.walkableClimb)) {
+    error = "could not voxelise the triangles";
+    return false;
+  }
+  // No ledge filter: the input holds walkable surfaces only, so every border reads as a ledge and
+  // would lose a cell on top of the erosion below, which already keeps the agent radius from every
+  // unconnected border, ledges included.
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+    error = "could not build the compact heightfield";
+    return false;
+  }
+  solid.reset();
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    error = "could not partition the walkable area into regions";
+    return false;
+  }
+  RecastPtr<rcContourSet> contours(rcAllocContourSet());
+  if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
+    error = "could not trace the region contours";
+    return false;
+  }
+  RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh)) {
+    error = "could not build the polygons";
+    return false;
+  }
+  RecastPtr<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh ||
+      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+    error = "could not build the height detail";
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    error = "no walkable area is left once the agent radius is kept from the borders";
+    return false;
+  }
+
+  // Back from Recast areas to ours; an area's flag bit is what area masks select.
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    unsigned char area = pmesh->areas[i] > 0 ? static_cast<unsigned char>(pmesh->areas[i] - 1) : 0;
+    pmesh->areas[i] = area;
+    pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+  }
+
+  dtNavMeshCreateParams params;
+  std::memset(&params, 0, sizeof(params));
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentClimb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int dataSize = 0;
+  if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
+    error = "could not pack the navigation data (too many vertices for one mesh?)";
+    return false;
+  }
+  nav_ = dtAllocNavMesh();
+  // The mesh owns the data only once it has taken it in.
+  if (!nav_ || dtStatusFailed(nav_->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    Clear();
+    error = "could not initialise the navigation mesh";
+    return false;
+  }
+  query_ = dtAllocNavMeshQuery();
+  if (!query_ || dtStatusFailed(query_->init(nav_, s.queryNodes))) {
+    Clear();
+    error = "could not initialise the navigation query";
+    return false;
+  }
+  polygonCount_ = pmesh->npolys;
+  boundsMin_ = Load(pmesh->bmin);
+  boundsMax_ = Load(pmesh->bmax);
+  return true;
+}
+
+const dtQueryFilter& NavMeshData::FilterFor(int areaMask) {
+  buffers_->filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+  buffers_->filter.setExcludeFlags(0);
+  return buffers_->filter;
+}
+
+bool NavMeshData::SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistance, int areaMask) {
+  hit = NavMeshHit{};
+  if (!query_ || !(maxDistance >= 0)) return false;
+  float center[3], extents[3] = {maxDistance, maxDistance, maxDistance}, nearest[3];
+  Store(center, point);
+  dtPolyRef ref = 0;
+  if (dtStatusFailed(query_->findNearestPoly(center, extents, &FilterFor(areaMask), &ref, nearest)) || !ref)
+    return false;
+  Vector3 found = Load(nearest);
+  float d = Vector3::Distance(point, found);
+  if (d > maxDistance) return false;
+  unsigned short flags = 0;
+  nav_->getPolyFlags(ref, &flags);
+  hit = {found, Vector3::up(), d, flags, true};
+  return true;
+}
+
+bool NavMeshData::MapOntoMesh(const float* point, dtPolyRef& ref, float* onMesh) {
+  const float extents[3] = {kMapExtentHorizontal, kMapExtentVertical, kMapExtentHorizontal};
+  ref = 0;
+  return dtStatusSucceed(query_->findNearestPoly(point, extents, &buffers_->filter, &ref, onMesh)) && ref;
+}
+
+bool NavMeshData::FindClosestEdge(Vector3 point, NavMeshHit& hit, int areaMask) {
+  hit = NavMeshHit{};
+  if (!query_) return false;
+  FilterFor(areaMask);
+  float center[3], onMesh[3];
+  Store(center, point);
+  dtPolyRef ref;
+  if (!MapOntoMesh(center, ref, onMesh)) return false;
+  float dist = 0, border[3] = {onMesh[0], onMesh[1], onMesh[2]}, normal[3] = {0, 0, 0};
+  if (dtStatusFailed(query_->findDistanceToWall(ref, onMesh, kBorderSearchRadius, &buffers_->filter, &dist,
+                                                border, normal)) ||
+      dist >= kBorderSearchRadius)
+    return false;
+  Vector3 b = Load(border);
+  unsigned short flags = 0;
+  nav_->getPolyFlags(ref, &flags);
+  Vector3 flat = Vector3(point.x - b.x, 0, point.z - b.z);
+  hit = {b, BorderNormal(ref, onMesh, border), flat.magnitude(), flags, true};
+  return true;
+}
+
+// The horizontal direction from the border into the mesh. Detour gives it as the direction from the
+// border point to the query point, which has no length when the query point lies on the border; then
+// it comes from the border segment itself.
+Vector3 NavMeshData::BorderNormal(dtPolyRef ref, const float* point, const float* borderPoint) {
+  Vector3 n(point[0] - borderPoint[0], 0, point[2] - borderPoint[2]);
+  if (n.sqrMagnitude() > 1e-8f) return n.normalized();
+  int count = 0;
+  Buffers& b = *buffers_;
+  query_->getPolyWallSegments(ref, &b.filter, b.walls, b.wallRefs, &count, kMaxWallSegments);
+  float best = 1e30f;
+  Vector3 bestNormal = Vector3::zero();
+  float centre[3] = {0, 0, 0};
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  nav_->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+  for (int i = 0; i < poly->vertCount; ++i) dtVadd(centre, centre, &tile->verts[poly->verts[i] * 3]);
+  dtVscale(centre, centre, 1.0f / poly->vertCount);
+  for (int i = 0; i < count; ++i) {
+    if (b.wallRefs[i]) continue;  // a portal to a neighbour, not a border
+    const float* s = &b.walls[i * 6];
+    float t;
+    float d = dtDistancePtSegSqr2D(borderPoint, s, s + 3, t);
+    if (d >= best) continue;
+    best = d;
+    Vector3 along(s[3] - s[0], 0, s[5] - s[2]);
+    Vector3 perp = Vector3(-along.z, 0, along.x).normalized();
+    Vector3 toCentre(centre[0] - s[0], 0, centre[2] - s[2]);
+    bestNormal = Vector3::Dot(perp, toCentre) < 0 ? -perp : perp;
+  }
+  return bestNormal;
+}
+
+bool NavMeshData::CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshPath& path) {
+  path.ClearCorners();
+  if (!query_) return false;
+  FilterFor(areaMask);
+  Buffers& b = *buffers_;
+  float src[3], dst[3], start[3], end[3];
+  Store(src, from);
+  Store(dst, to);
+  dtPolyRef startRef, endRef;
+  if (!MapOntoMesh(src, startRef, start) || !MapOntoMesh(dst, endRef, end)) return false;
+  int npolys = 0;
+  dtStatus status = query_->findPath(startRef, endRef, start, end, &b.filter, b.path, &npolys, kMaxPathPolygons);
+  if (dtStatusFailed(status) || npolys == 0) return false;
+  bool partial = dtStatusDetail(status, DT_PARTIAL_RESULT) || b.path[npolys - 1] != endRef;
+  if (partial) query_->closestPointOnPoly(b.path[npolys - 1], dst, end, nullptr);
+  int ncorners = 0;
+  status = query_->findStraightPath(start, end, b.path, npolys, b.straight, b.straightFlags, b.straightRefs,
+                                    &ncorners, NavMeshPath::kMaxCorners);
+  if (dtStatusFailed(status) || ncorners == 0) return false;
+  for (int i = 0; i < ncorners; ++i) path.corners_[i] = Load(&b.straight[i * 3]);
+  path.count_ = ncorners;
+  // A corridor or corner list cut short by the buffers does not reach the target either.
+  bool truncated = dtStatusDetail(status, DT_BUFFER_TOO_SMALL);
+  path.status = partial || truncated ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  return true;
+}
+
+void NavMeshData::CalculateTriangulation(NavMeshTriangulation& out) const {
+  out = NavMeshTriangulation{};
+  if (!nav_) return;
+  const dtNavMesh& nav = *nav_;
+  for (int t = 0; t < nav.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = nav.getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+      int base = static_cast<int>(out.vertices.size());
+      for (int v = 0; v < poly.vertCount; ++v) out.vertices.push_back(Load(&tile->verts[poly.verts[v] * 3]));
+      for (int v = 2; v < poly.vertCount; ++v) {
+        out.indices.insert(out.indices.end(), {base, base + v - 1, base + v});
+        out.areas.push_back(poly.getArea());
+      }
+    }
+  }
+}
+
+void NavMeshData::GetBorderEdges(std::vector<Vector3>& out) const {
+  out.clear();
+  if (!nav_) return;
+  const dtNavMesh& nav = *nav_;
+  for (int t = 0; t < nav.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = nav.getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+      for (int v = 0; v < poly.vertCount; ++v) {
+        if (poly.neis[v] != 0) continue;  // shared with a neighbour polygon
+        out.push_back(Load(&tile->verts[poly.verts[v] * 3]));
+        out.push_back(Load(&tile->verts[poly.verts[(v + 1) % poly.vertCount] * 3]));
+      }
+    }
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,17 @@
+// Mesh collider settings.
+#include "engine/physics/MeshCollider.h"
+
+namespace qm {
+
+void MeshCollider::SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh) {
+  mesh_ = std::move(mesh);
+  ShapeChanged();
+}
+
+void MeshCollider::Reflect(Reflector& r) {
+  Collider::Reflect(r);
+  int triangles = mesh_ ? static_cast<int>(mesh_->triangles.size() / 3) : 0;
+  r.ReadOnly("triangleCount", triangles);
+}
+
+}  // namespace qm

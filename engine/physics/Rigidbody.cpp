@@ -1,0 +1,241 @@
+// Rigidbody: settings live on the component, motion in Bullet while the body is in the world;
+// forces are gathered here and applied by the world at the next step.
+#include "engine/physics/Rigidbody.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsInternal.h"
+
+namespace qm {
+
+using namespace physics_detail;
+
+namespace {
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool CheckFinite(Vector3 v, const char* what, const Rigidbody& rb) {
+  if (Finite(v)) return true;
+  Debug::LogError(std::string(what) + " on '" + rb.gameObject()->name + "' ignored: not a finite vector");
+  return false;
+}
+
+void Flush() {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->impl().Flush();
+}
+
+}  // namespace
+
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::OnEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Add(this);
+}
+
+void Rigidbody::OnDisable() {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->Remove(this);
+}
+
+// ---------------------------------------------------------------- state
+
+Vector3 Rigidbody::velocity() const {
+  return rec_ && rec_->body ? FromBt(rec_->body->getLinearVelocity()) : velocity_;
+}
+
+void Rigidbody::SetVelocity(Vector3 v) {
+  if (!CheckFinite(v, "velocity", *this)) return;
+  velocity_ = v;
+  if (!rec_ || !rec_->body || isKinematic_) return;
+  rec_->body->setLinearVelocity(ToBt(v));
+  if (v.sqrMagnitude() > 0) rec_->body->activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+  return rec_ && rec_->body ? AxialFromBt(rec_->body->getAngularVelocity()) : angularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(Vector3 w) {
+  if (!CheckFinite(w, "angularVelocity", *this)) return;
+  angularVelocity_ = w;
+  if (!rec_ || !rec_->body || isKinematic_) return;
+  rec_->body->setAngularVelocity(AxialToBt(w));
+  if (w.sqrMagnitude() > 0) rec_->body->activate(true);
+}
+
+Vector3 Rigidbody::position() const { return rec_ && rec_->inWorld ? rec_->pos : transform()->position(); }
+Quaternion Rigidbody::rotation() const { return rec_ && rec_->inWorld ? rec_->rot : transform()->rotation(); }
+
+// ---------------------------------------------------------------- settings
+
+void Rigidbody::SetMass(float m) {
+  if (!(m > 0) || !std::isfinite(m)) {
+    Debug::LogError("Rigidbody mass on '" + gameObject()->name + "' must be a positive number; kept " + std::to_string(mass_));
+    return;
+  }
+  mass_ = m;
+}
+
+void Rigidbody::SetDrag(float d) { drag_ = std::isfinite(d) ? std::max(0.0f, d) : drag_; }
+void Rigidbody::SetAngularDrag(float d) { angularDrag_ = std::isfinite(d) ? std::max(0.0f, d) : angularDrag_; }
+void Rigidbody::SetIsKinematic(bool on) { isKinematic_ = on; }
+void Rigidbody::SetConstraints(RigidbodyConstraints c) { constraints_ = c; }
+
+void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode m) {
+  if (collisionDetectionMode_ == m) return;
+  collisionDetectionMode_ = m;
+  if (PhysicsWorld* w = PhysicsWorld::Current(); w && rec_) w->BodyChanged(this);
+}
+
+Vector3 Rigidbody::centerOfMass() const {
+  if (rec_) Flush();
+  return centerOfMass_;
+}
+
+void Rigidbody::SetCenterOfMass(Vector3 local) {
+  if (!CheckFinite(local, "centerOfMass", *this)) return;
+  centerOfMass_ = local;
+  customCenterOfMass_ = true;
+  if (PhysicsWorld* w = PhysicsWorld::Current(); w && rec_) w->BodyChanged(this);
+}
+
+void Rigidbody::ResetCenterOfMass() {
+  customCenterOfMass_ = false;
+  if (PhysicsWorld* w = PhysicsWorld::Current(); w && rec_) w->BodyChanged(this);
+}
+
+Vector3 Rigidbody::worldCenterOfMass() const {
+  if (rec_) Flush();
+  if (rec_ && rec_->inWorld) return FromBt(rec_->body->getCenterOfMassPosition());
+  return transform()->position() + transform()->rotation() * centerOfMass_;
+}
+
+Vector3 Rigidbody::inertiaTensor() const {
+  if (rec_) Flush();
+  if (rec_ && rec_->body && !isKinematic_) {
+    const btVector3 i = rec_->body->getLocalInertia();
+    return {i.x(), i.y(), i.z()};
+  }
+  return Vector3::one() * (mass_ / 6.0f);
+}
+
+// ---------------------------------------------------------------- forces
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  if (!CheckFinite(force, "AddForce", *this) || !rec_ || isKinematic_) return;
+  switch (mode) {
+    case ForceMode::Force: rec_->force += force; break;
+    case ForceMode::Acceleration: rec_->accel += force; break;
+    case ForceMode::Impulse: rec_->linImpulse += force; break;
+    case ForceMode::VelocityChange: rec_->velChange += force; break;
+  }
+  if (force.sqrMagnitude() > 0) WakeUp();
+}
+
+void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
+
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
+  if (!CheckFinite(torque, "AddTorque", *this) || !rec_ || isKinematic_) return;
+  switch (mode) {
+    case ForceMode::Force: rec_->torque += torque; break;
+    case ForceMode::Acceleration: rec_->angAccel += torque; break;
+    case ForceMode::Impulse: rec_->angImpulse += torque; break;
+    case ForceMode::VelocityChange: rec_->angVelChange += torque; break;
+  }
+  if (torque.sqrMagnitude() > 0) WakeUp();
+}
+
+void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
+
+void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode) {
+  if (!CheckFinite(force, "AddForceAtPosition", *this) || !CheckFinite(worldPosition, "AddForceAtPosition", *this))
+    return;
+  if (!rec_ || isKinematic_) return;
+  AddForce(force, mode);
+  AddTorque(Vector3::Cross(worldPosition - worldCenterOfMass(), force), mode);
+}
+
+void Rigidbody::AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
+                                  float upwardsModifier, ForceMode mode) {
+  if (!std::isfinite(explosionForce) || !std::isfinite(explosionRadius) || !std::isfinite(upwardsModifier) ||
+      !CheckFinite(explosionPosition, "AddExplosionForce", *this))
+    return;
+  if (!rec_ || isKinematic_) return;
+  const Vector3 centre = worldCenterOfMass();
+  const float distance = Vector3::Distance(centre, explosionPosition);
+  float falloff = 1.0f;
+  if (explosionRadius > 0) {
+    if (distance > explosionRadius) return;
+    falloff = 1.0f - distance / explosionRadius;
+  }
+  Vector3 from = explosionPosition - Vector3::up() * upwardsModifier;
+  Vector3 dir = (centre - from).normalized();
+  if (dir.sqrMagnitude() == 0) dir = Vector3::up();
+  AddForce(dir * (explosionForce * falloff), mode);
+}
+
+void Rigidbody::MovePosition(Vector3 p) {
+  if (!CheckFinite(p, "MovePosition", *this)) return;
+  if (!rec_) {
+    transform()->SetPosition(p);
+    return;
+  }
+  rec_->hasMovePos = true;
+  rec_->movePos = p;
+}
+
+void Rigidbody::MoveRotation(Quaternion q) {
+  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return;
+  if (!rec_) {
+    transform()->SetRotation(q);
+    return;
+  }
+  rec_->hasMoveRot = true;
+  rec_->moveRot = q.normalized();
+}
+
+Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
+  return velocity() + Vector3::Cross(angularVelocity(), worldPoint - worldCenterOfMass());
+}
+
+Vector3 Rigidbody::GetRelativePointVelocity(Vector3 localPoint) const {
+  return GetPointVelocity(transform()->TransformPoint(localPoint));
+}
+
+void Rigidbody::Sleep() {
+  if (!rec_ || !rec_->body || isKinematic_) return;
+  rec_->body->setLinearVelocity(btVector3(0, 0, 0));
+  rec_->body->setAngularVelocity(btVector3(0, 0, 0));
+  rec_->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void Rigidbody::WakeUp() {
+  if (!rec_ || !rec_->body || isKinematic_) return;
+  rec_->body->activate(true);
+}
+
+bool Rigidbody::IsSleeping() const {
+  return rec_ && rec_->body && !isKinematic_ && rec_->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Rigidbody::Reflect(Reflector& r) {
+  // Motion is derived; the settings are read by the world every step, so writing them by name works.
+  Vector3 v = velocity(), w = angularVelocity(), com = centerOfMass_;
+  bool sleeping = IsSleeping();
+  r.ReadOnly("velocity", v);
+  r.ReadOnly("angularVelocity", w);
+  r.Field("mass", mass_);
+  r.Field("drag", drag_);
+  r.Field("angularDrag", angularDrag_);
+  r.Field("isKinematic", isKinematic_);
+  r.Field("useGravity", useGravity_);
+  r.Field("detectCollisions", detectCollisions_);
+  r.Field("constraints", constraints_);
+  r.ReadOnly("interpolation", interpolation_);
+  r.ReadOnly("collisionDetectionMode", collisionDetectionMode_);
+  r.ReadOnly("centerOfMass", com);
+  r.ReadOnly("isSleeping", sleeping);
+}
+
+}  // namespace qm

@@ -1,0 +1,118 @@
+// Street and intersection lanes of the city grid, with their links.
+#include "scenes/CityLanes.h"
+
+#include <array>
+
+#include "scenes/CityLayout.h"
+
+namespace qm {
+
+namespace City {
+
+namespace {
+
+// Kappa for approximating a quarter circle with a cubic Bezier.
+constexpr float kQuarterCircle = 0.5523f;
+
+// The right-hand side of a horizontal direction of travel (left-handed axes, y up).
+Vector3 RightOf(Vector3 d) { return {d.z, 0, -d.x}; }
+float LaneOffset(int laneInDirection) { return kLaneWidth * (0.5f + static_cast<float>(laneInDirection)); }
+
+LaneCurve TurnCurve(Vector3 start, Vector3 headingIn, Vector3 end, Vector3 headingOut) {
+  if (Vector3::Dot(headingIn, headingOut) > 0.99f) return LaneCurve::Straight(start, end);
+  // The two headings are at right angles: their lines meet at the corner of the turn.
+  Vector3 corner = start + headingIn * Vector3::Dot(end - start, headingIn);
+  return LaneCurve(start, start + (corner - start) * kQuarterCircle, end + (corner - end) * kQuarterCircle, end);
+}
+
+class LaneBuilder {
+ public:
+  LaneBuilder(LaneNetwork& net, const std::function<GameObject*(const std::string&)>& find) : net_(net), find_(find) {}
+
+  void Build() {
+    net_.Clear();
+    for (int j = 0; j < kStreetCount; ++j)
+      for (int k = 0; k + 1 < kStreetCount; ++k)
+        eastWest_[j][k] = Street(EastWestStreetName(j, k), {kStreetLines[k], 0, kStreetLines[j]},
+                                 {kStreetLines[k + 1], 0, kStreetLines[j]});
+    for (int i = 0; i < kStreetCount; ++i)
+      for (int k = 0; k + 1 < kStreetCount; ++k)
+        northSouth_[i][k] = Street(NorthSouthStreetName(i, k), {kStreetLines[i], 0, kStreetLines[k]},
+                                   {kStreetLines[i], 0, kStreetLines[k + 1]});
+    int id = 0;
+    for (int j = 0; j < kStreetCount; ++j)
+      for (int i = 0; i < kStreetCount; ++i) Intersection(i, j, id++);
+  }
+
+ private:
+  // A street segment between the centres of two intersections, `a` lower than `b`.
+  int Street(const std::string& name, Vector3 a, Vector3 b) {
+    int road = net_.AddRoad(name, -1, find_ ? find_(name) : nullptr);
+    Vector3 d = (b - a).normalized();
+    Vector3 from = a + d * kStopLine, to = b - d * kStopLine;
+    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(from + RightOf(d) * LaneOffset(l), to + RightOf(d) * LaneOffset(l)));
+    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(to + RightOf(-d) * LaneOffset(l), from + RightOf(-d) * LaneOffset(l)));
+    return road;
+  }
+
+  struct Arm {
+    bool present = false;
+    Vector3 out;           // from the centre along the arm
+    int road = -1;
+    bool centreIsEnd = false;  // the centre is the segment's higher end
+    int Incoming(int l) const { return centreIsEnd ? l : 2 + l; }
+    int Outgoing(int l) const { return centreIsEnd ? 2 + l : l; }
+  };
+
+  void Intersection(int i, int j, int id) {
+    Vector3 c(kStreetLines[i], 0, kStreetLines[j]);
+    std::array<Arm, 4> arms;
+    if (i > 0) arms[0] = {true, Vector3::left(), eastWest_[j][i - 1], true};
+    if (i + 1 < kStreetCount) arms[1] = {true, Vector3::right(), eastWest_[j][i], false};
+    if (j > 0) arms[2] = {true, Vector3::back(), northSouth_[i][j - 1], true};
+    if (j + 1 < kStreetCount) arms[3] = {true, Vector3::forward(), northSouth_[i][j], false};
+    std::string name = IntersectionName(i, j);
+    int road = net_.AddRoad(name, id, find_ ? find_(name) : nullptr);
+    for (const Arm& from : arms) {
+      if (!from.present) continue;
+      for (int l = 0; l < 2; ++l) Connect(c, road, from, l, arms);
+    }
+  }
+
+  // Lanes from incoming lane `l` of arm `from`: the inner lane goes straight on or left, the outer
+  // straight on or right; a lane that would lead nowhere (an outer lane where the street only turns
+  // left) turns into its own lane of the street it reaches.
+  void Connect(Vector3 c, int road, const Arm& from, int l, const std::array<Arm, 4>& arms) {
+    Vector3 heading = -from.out;
+    Vector3 start = c + from.out * kStopLine + RightOf(heading) * LaneOffset(l);
+    int made = 0;
+    for (int pass = 0; pass < 2 && made == 0; ++pass)
+      for (const Arm& to : arms) {
+        if (!to.present || &to == &from) continue;
+        bool straight = Vector3::Dot(to.out, heading) > 0.99f;
+        bool right = Vector3::Dot(to.out, RightOf(heading)) > 0.99f;
+        bool allowed = pass == 1 || straight || (right ? l == 1 : l == 0);
+        if (!allowed) continue;
+        Vector3 end = c + to.out * kStopLine + RightOf(to.out) * LaneOffset(l);
+        int lane = net_.AddLane(road, TurnCurve(start, heading, end, to.out));
+        net_.AddLink(from.road, from.Incoming(l), road, lane);
+        net_.AddLink(road, lane, to.road, to.Outgoing(l));
+        ++made;
+      }
+  }
+
+  LaneNetwork& net_;
+  const std::function<GameObject*(const std::string&)>& find_;
+  int eastWest_[kStreetCount][kStreetCount - 1] = {};
+  int northSouth_[kStreetCount][kStreetCount - 1] = {};
+};
+
+}  // namespace
+
+void BuildLanes(LaneNetwork& network, const std::function<GameObject*(const std::string&)>& roadObject) {
+  LaneBuilder(network, roadObject).Build();
+}
+
+}  // namespace City
+
+}  // namespace qm

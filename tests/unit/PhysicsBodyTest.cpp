@@ -1,0 +1,214 @@
+// Rigid-body semantics: drag, force modes, torque about own axes, explosions, kinematic bodies,
+// constraints, centre of mass, sleeping and teleports.
+#include "tests/unit/PhysicsTestKit.h"
+
+namespace qm {
+namespace {
+
+using testkit::ExpectNear;
+
+class PhysicsBody : public testkit::PhysicsScene {};
+
+TEST_F(PhysicsBody, DragFollowsTheEngineModelNotBulletDamping) {
+  Rigidbody* rb = SphereBody("Ball", {0, 10, 0});
+  rb->SetUseGravity(false);
+  rb->SetDrag(2.0f);
+  rb->SetAngularDrag(0.5f);
+  rb->SetVelocity({10, 0, 0});
+  rb->SetAngularVelocity({0, 4, 0});
+  Frames(10);
+  const float lin = 10.0f * std::pow(1.0f / (1.0f + 2.0f * 0.02f), 10.0f);
+  const float ang = 4.0f * std::pow(1.0f / (1.0f + 0.5f * 0.02f), 10.0f);
+  EXPECT_NEAR(rb->velocity().x, lin, 1e-3f);
+  EXPECT_NEAR(rb->angularVelocity().y, ang, 1e-3f);
+}
+
+TEST_F(PhysicsBody, ForceModesChangeVelocityAtTheNextStep) {
+  struct Case {
+    ForceMode mode;
+    float expected;  // velocity after one step of a 2 kg body pushed with 4 along +z
+  } cases[] = {{ForceMode::Force, 4.0f / 2.0f * 0.02f},
+               {ForceMode::Acceleration, 4.0f * 0.02f},
+               {ForceMode::Impulse, 4.0f / 2.0f},
+               {ForceMode::VelocityChange, 4.0f}};
+  for (const Case& c : cases) {
+    Rigidbody* rb = SphereBody("Ball", {0, 5, 0}, 0.5f, 2.0f);
+    rb->SetUseGravity(false);
+    Frames(1);
+    rb->AddForce({0, 0, 4}, c.mode);
+    EXPECT_EQ(rb->velocity(), Vector3::zero()) << "velocity changes only when the step runs";
+    Frames(1);
+    ExpectNear(rb->velocity(), {0, 0, c.expected}, 1e-4f, "linear");
+    EXPECT_GT(rb->transform()->position().z, 0.0f) << "+z in the engine is +z after the step";
+    Destroy(rb->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(PhysicsBody, GravityPullsDownAndPosesRoundTripUnchanged) {
+  Rigidbody* rb = BoxBody("Crate", {1, 20, 3});
+  const Quaternion q = Quaternion::Euler(10, 20, 30);
+  rb->transform()->SetRotation(q);
+  Frames(1);
+  EXPECT_LT(rb->velocity().y, 0.0f);
+  EXPECT_NEAR(rb->transform()->position().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(rb->transform()->position().z, 3.0f, 1e-4f);
+  EXPECT_LT(Quaternion::Angle(rb->transform()->rotation(), q), 0.05f) << "no spin without torque";
+}
+
+TEST_F(PhysicsBody, TorqueAboutOwnAxesTurnsTheEngineWay) {
+  struct Case {
+    const char* what;
+    Vector3 localTorque;
+    Vector3 forwardAfter;  // roughly where the body's forward points after a quarter turn
+  } cases[] = {
+      // The body starts yawed 90 degrees: it looks along +x.
+      {"positive yaw turns right (clockwise seen from above)", {0, 1, 0}, {0, 0, -1}},
+      {"negative yaw turns left", {0, -1, 0}, {0, 0, 1}},
+      {"positive pitch about its own right axis dips the nose", {1, 0, 0}, {0, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    GameObject* go = Object("Spinner", {0, 5, 0}, Quaternion::Euler(0, 90, 0));
+    Sphere(go, 0.5f);
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetAngularDrag(0);
+    ExpectNear(go->transform()->forward(), {1, 0, 0}, 1e-5f, "yaw 90 looks along +x");
+    Frames(1);
+    // Unit angular velocity about the own axis, held for a quarter turn.
+    rb->AddRelativeTorque(c.localTorque, ForceMode::VelocityChange);
+    Frames(1);
+    const Vector3 w = rb->angularVelocity();
+    ExpectNear(w, go->transform()->rotation() * c.localTorque, 1e-3f, c.what);
+    Frames(static_cast<int>(Mathf::PI / 2 / 0.02f) - 1);
+    ExpectNear(go->transform()->forward(), c.forwardAfter, 0.06f, c.what);
+    Destroy(go);
+    Frames(1);
+  }
+}
+
+TEST_F(PhysicsBody, ForceAtAnOffsetPointAddsSpinAndPointVelocity) {
+  Rigidbody* rb = BoxBody("Plank", {0, 5, 0}, {2, 0.2f, 0.5f});
+  rb->SetUseGravity(false);
+  Frames(1);
+  // Pushing the right end forwards turns the plank left (negative yaw).
+  rb->AddForceAtPosition({0, 0, 1}, {1, 5, 0}, ForceMode::Impulse);
+  Frames(1);
+  EXPECT_LT(rb->angularVelocity().y, -0.1f);
+  EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-3f);
+  const Vector3 right = rb->GetPointVelocity(rb->worldCenterOfMass() + Vector3{1, 0, 0});
+  EXPECT_GT(right.z, rb->velocity().z) << "the pushed end moves faster than the centre";
+}
+
+TEST_F(PhysicsBody, ExplosionFallsOffLinearlyAndLiftsWithTheModifier) {
+  const float radius = 10, force = 100;
+  const float distances[] = {2.5f, 5.0f, 7.5f, 12.0f};
+  std::vector<Rigidbody*> bodies;
+  for (float d : distances) {
+    Rigidbody* rb = SphereBody("Ball" + std::to_string(int(d * 10)), {d, 0, 0});
+    rb->SetUseGravity(false);
+    bodies.push_back(rb);
+  }
+  Frames(1);
+  for (Rigidbody* rb : bodies) rb->AddExplosionForce(force, Vector3::zero(), radius, 0, ForceMode::Impulse);
+  Frames(1);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const float expected = distances[i] > radius ? 0.0f : force * (1 - distances[i] / radius);
+    ExpectNear(bodies[i]->velocity(), {expected, 0, 0}, 1e-3f, "pushed straight away, falling off with distance");
+  }
+  Rigidbody* lifted = SphereBody("Lifted", {0, 0, 5});
+  lifted->SetUseGravity(false);
+  Frames(1);
+  lifted->AddExplosionForce(force, Vector3::zero(), radius, 3, ForceMode::Impulse);
+  Frames(1);
+  const Vector3 v = lifted->velocity();
+  EXPECT_NEAR(v.magnitude(), force * 0.5f, 1e-2f) << "the modifier turns the push, not its strength";
+  EXPECT_NEAR(v.y / v.z, 3.0f / 5.0f, 1e-3f) << "direction from 3 below the centre";
+}
+
+TEST_F(PhysicsBody, KinematicBodyFollowsItsTransformAndPushes) {
+  Ground();
+  GameObject* pusher = Object("Pusher", {0, 1, -3});
+  Box(pusher, {1, 2, 1});
+  auto* kin = pusher->AddComponent<Rigidbody>();
+  kin->SetIsKinematic(true);
+  Rigidbody* ball = SphereBody("Ball", {0, 0.5f, 0});
+  Seconds(0.5f);
+  EXPECT_NEAR(pusher->transform()->position().y, 1.0f, 1e-5f) << "no gravity on a kinematic body";
+  kin->AddForce({0, 1000, 0});
+  for (int i = 0; i < 60; ++i) {
+    pusher->transform()->SetPosition(pusher->transform()->position() + Vector3{0, 0, 0.1f});
+    Frames(1);
+  }
+  EXPECT_NEAR(pusher->transform()->position().z, 3.0f, 1e-4f);
+  EXPECT_GT(ball->transform()->position().z, 3.2f) << "the moving kinematic body shoves the ball ahead";
+}
+
+TEST_F(PhysicsBody, ConstraintsFreezeWorldAxes) {
+  Rigidbody* slider = SphereBody("Slider", {0, 5, 0});
+  slider->SetConstraints(RigidbodyConstraints::FreezePositionY);
+  slider->SetVelocity({1, 0, 0});
+  Rigidbody* spinner = BoxBody("Spinner", {5, 5, 0});
+  spinner->SetUseGravity(false);
+  spinner->SetConstraints(RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+  Frames(1);
+  spinner->AddTorque({3, 3, 3}, ForceMode::VelocityChange);
+  Frames(25);
+  EXPECT_NEAR(slider->transform()->position().y, 5.0f, 1e-4f) << "gravity cannot move a frozen axis";
+  EXPECT_GT(slider->transform()->position().x, 0.4f);
+  const Vector3 w = spinner->angularVelocity();
+  EXPECT_NEAR(w.x, 0, 1e-5f);
+  EXPECT_NEAR(w.z, 0, 1e-5f);
+  EXPECT_GT(w.y, 1.0f) << "yaw stays free";
+}
+
+TEST_F(PhysicsBody, CentreOfMassComesFromTheCollidersUntilSet) {
+  GameObject* go = Object("Body", {0, 10, 0});
+  Box(go, {1, 1, 1}, {0, 1, 0});
+  auto* rb = go->AddComponent<Rigidbody>();
+  rb->SetUseGravity(false);
+  ExpectNear(rb->centerOfMass(), {0, 1, 0}, 1e-5f);
+  ExpectNear(rb->worldCenterOfMass(), {0, 11, 0}, 1e-5f);
+  rb->SetCenterOfMass(rb->centerOfMass() + Vector3{0, -1.5f, 0});
+  ExpectNear(rb->worldCenterOfMass(), {0, 9.5f, 0}, 1e-5f);
+  Frames(1);
+  ExpectNear(go->transform()->position(), {0, 10, 0}, 1e-5f, "moving the centre does not move the object");
+  rb->AddForceAtPosition({1, 0, 0}, rb->worldCenterOfMass(), ForceMode::Impulse);
+  Frames(1);
+  EXPECT_LT(rb->angularVelocity().magnitude(), 1e-5f) << "a push through the centre of mass does not spin";
+  rb->ResetCenterOfMass();
+  ExpectNear(rb->centerOfMass(), {0, 1, 0}, 1e-5f);
+}
+
+TEST_F(PhysicsBody, RestingBodiesFallAsleepAndForcesWakeThem) {
+  Ground();
+  Rigidbody* rb = BoxBody("Crate", {0, 0.5f, 0});
+  Seconds(4);
+  EXPECT_TRUE(rb->IsSleeping());
+  rb->AddForce({0, 200, 0});
+  EXPECT_FALSE(rb->IsSleeping());
+  Frames(2);
+  EXPECT_GT(rb->transform()->position().y, 0.5f);
+  rb->Sleep();
+  EXPECT_TRUE(rb->IsSleeping());
+  EXPECT_EQ(rb->velocity(), Vector3::zero());
+}
+
+TEST_F(PhysicsBody, TeleportPutsTheBodyAtRestWhileAPlainMoveKeepsItsVelocity) {
+  Rigidbody* rb = SphereBody("Ball", {0, 5, 0});
+  rb->SetUseGravity(false);
+  rb->SetVelocity({3, 0, 0});
+  Frames(1);
+  rb->transform()->SetPosition({20, 5, 0});
+  Frames(1);
+  EXPECT_NEAR(rb->transform()->position().x, 20.06f, 1e-3f);
+  EXPECT_NEAR(rb->velocity().x, 3.0f, 1e-4f);
+  rb->transform()->SetPosition({-20, 5, 0});
+  world().Teleported(rb->gameObject());
+  EXPECT_EQ(rb->velocity(), Vector3::zero());
+  Frames(1);
+  ExpectNear(rb->transform()->position(), {-20, 5, 0}, 1e-4f);
+}
+
+}  // namespace
+}  // namespace qm
