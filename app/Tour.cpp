@@ -1,5 +1,6 @@
 #include "app/Tour.h"
 
+#include <filesystem>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "app/Runner.h"
 #include "engine/ui/UI.h"
+#include "promo/Kivo_Handler.h"
 
 namespace qm {
 
@@ -34,6 +36,9 @@ class Narrator {
       GameObject* parent = go->parentObject();
       if (parent && parent->GetComponent<Canvas>() && !go->GetComponent<Canvas>()) panels.insert(go->name);
       if (auto* t = go->GetComponent<Text>()) texts[go->name] = t->text;
+      if (go->GetComponent<Kivo_Handler>())
+        if (auto* image = go->GetComponent<RawImage>(); image && image->texture)
+          texts[go->name] = "[" + image->texture->name + "]";
     }
     for (auto& p : panels)
       if (!panels_.count(p)) Line("panel", "shown  " + p);
@@ -41,7 +46,9 @@ class Narrator {
       if (!panels.count(p)) Line("panel", "hidden " + p);
     for (auto& [name, text] : texts) {
       auto it = texts_.find(name);
-      if (it == texts_.end() || it->second != text) Line("text", name + ": \"" + text + "\"");
+      if (it != texts_.end() && it->second == text) continue;
+      if (!text.empty() && text.front() == '[') Line("banner", name + " shows " + text.substr(1, text.size() - 2));
+      else Line("text", name + ": \"" + text + "\"");
     }
     panels_ = std::move(panels);
     texts_ = std::move(texts);
@@ -75,6 +82,10 @@ class Narrator {
       Line("link", "opens " + a);
     } else if (kind == "quit") {
       Line("app", "quits");
+    } else if (kind == "http-get") {
+      Line("web", "fetches " + a);
+    } else if (kind == "file-delete") {
+      Line("file", "deletes " + a);
     } else if (kind == "ad-init") {
       Line("advert", "the ad network starts");
     } else if (kind == "ad-request") {
@@ -129,18 +140,27 @@ int RunTour(const AppOptions& options, std::ostream& out) {
 
   out << "Quellmarsh tour (profile " << app.env().profileDir() << ")\n";
 
+  auto openGame = [&] {
+    run("launch");
+    if (Shown(app, "starPanel")) {
+      narrator.Say("On this launch the splash asks for a rating; the player taps five stars.");
+      run("press starPanel/Btn_Stars_5");
+      run("wait 1.1");
+    }
+    run("wait 2.1");
+  };
+
+  // The tour shows a start on an empty banner cache, then a warm one.
+  std::error_code ec;
+  std::filesystem::remove_all(app.env().ProfilePath("banner-cache"), ec);
   narrator.Say("The player opens the app: the splash counts the launch.");
-  run("launch");
-  if (Shown(app, "starPanel")) {
-    narrator.Say("On this launch the splash asks for a rating; the player taps five stars.");
-    run("press starPanel/Btn_Stars_5");
-    run("wait 1.1");
-  }
-  run("wait 2.1");
+  openGame();
 
   narrator.Say("The game scene shows its main menu with the player's cash; the ad network preloads adverts.");
   run("frames 1");
   run("settle");
+  narrator.Say("Cross-promotion on an empty cache: both feeds are read, each chosen image is copied into the "
+               "banner cache, and each screen's view shows its banner.");
   if (Shown(app, "AdPanel")) {
     narrator.Say("The consent panel asks about personalised adverts; the player chooses them and continues.");
     run("press Btn_Manage");
@@ -163,6 +183,9 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   run("press Btn_Previous");
   narrator.Say("The back key leaves the garage.");
   run("key Escape");
+
+  narrator.Say("Pressing the main-menu banner opens its game's store page.");
+  run("press MainBanner1");
 
   narrator.Say("In the weapon store the player watches a rewarded video for 100 coins.");
   run("press MainMenuPanel/Btn_OpenStore");
@@ -187,8 +210,17 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   narrator.Say("More games opens the maker's page in the store.");
   run("press Btn_MoreGames");
 
-  narrator.Say("The player leaves through the quit panel.");
+  narrator.Say("The player leaves through the quit panel, which shows the backscreen banners.");
   run("press Btn_Quit_Open");
+  run("frames 2");
+  run("press QuitPanel/Btn_Quit_Yes");
+
+  narrator.Say("The player starts the app again: every banner image now comes from the cache on disk.");
+  openGame();
+  run("frames 1");
+  run("settle");
+  run("press Btn_Quit_Open");
+  run("frames 2");
   run("press QuitPanel/Btn_Quit_Yes");
 
   out << "\n";
