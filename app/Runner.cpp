@@ -223,13 +223,13 @@ Component* Runner::FindTarget(const std::string& target) {
   return found;
 }
 
-void Runner::SplitTargetField(const std::string& spec, std::string& target, std::string& field) {
-  size_t colon = spec.rfind(':');
-  size_t dot = spec.find('.', colon == std::string::npos ? 0 : colon);
-  if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
-    throw Failure{"expected TARGET.NAME, got " + spec};
-  target = spec.substr(0, dot);
-  field = spec.substr(dot + 1);
+void Runner::SplitTargetField(const std::string& words, std::string& target, std::string& field) {
+  size_t colon = words.rfind(':');
+  size_t dot = words.find('.', colon == std::string::npos ? 0 : colon);
+  if (dot == std::string::npos || dot == 0 || dot + 1 == words.size())
+    throw Failure{"expected TARGET.NAME, got " + words};
+  target = words.substr(0, dot);
+  field = words.substr(dot + 1);
 }
 
 // ---------------------------------------------------------------- dispatch

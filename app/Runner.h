@@ -45,7 +45,7 @@ class Runner {
   GameObject* FindPath(const std::string& path);
   GameObject* TryFindPath(const std::string& path);
   Component* FindTarget(const std::string& target);
-  void SplitTargetField(const std::string& spec, std::string& target, std::string& field);
+  void SplitTargetField(const std::string& words, std::string& target, std::string& field);
 
   // commands
   void CmdWait(const Args& w);
