@@ -1,10 +1,70 @@
-// The scenario runner's `adnet` commands.
+// The scenario runner's `adnet` commands: fill and latency of the simulated ad network, and the
+// end of the full-screen advert on screen.
+#include "app/App.h"
 #include "app/RunnerExtensions.h"
+#include "engine/core/Reflect.h"
+#include "engine/packages/AdNetwork.h"
 
 namespace qm {
 
-bool AdnetCommand(App&, const std::vector<std::string>&, std::string& error) {
-  error = "adnet: the simulated ad network is not built yet";
+namespace {
+constexpr const char* kKinds[] = {"banner", "interstitial", "rewarded", "rewardedinterstitial", "appopen"};
+
+bool Fill(App& app, const std::vector<std::string>& args, std::string& error) {
+  if (args.size() != 3 || (args[2] != "yes" && args[2] != "no")) {
+    error = "adnet fill takes KIND yes|no";
+    return false;
+  }
+  const std::string& kind = args[1];
+  const bool fills = args[2] == "yes";
+  auto& fill = app.env().adnet.fill;
+  if (kind == "all") {
+    for (const char* k : kKinds) fill[k] = fills;
+    return true;
+  }
+  for (const char* k : kKinds)
+    if (kind == k) return fill[k] = fills, true;
+  error = "adnet fill: unknown kind " + kind + " (banner, interstitial, rewarded, rewardedinterstitial, appopen, all)";
+  return false;
+}
+
+bool Latency(App& app, const std::vector<std::string>& args, std::string& error) {
+  double seconds = 0;
+  if (args.size() != 2 || !ParseFloat(args[1], seconds) || seconds < 0) {
+    error = "adnet latency takes a number of seconds, 0 or more";
+    return false;
+  }
+  app.env().adnet.latency = seconds;
+  return true;
+}
+
+bool EndShow(App& app, bool completed, std::string& error) {
+  Runtime* rt = app.runtime();
+  if (!rt) {
+    error = "the application is not running";
+    return false;
+  }
+  AdNetwork* net = rt->FindModule<AdNetwork>();
+  if (!net || !net->EndShow(completed)) {
+    error = std::string("adnet ") + (completed ? "finish" : "close") + ": no full-screen advert is on screen";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool AdnetCommand(App& app, const std::vector<std::string>& args, std::string& error) {
+  const std::string what = args.empty() ? "" : args[0];
+  if (what == "fill") return Fill(app, args, error);
+  if (what == "latency") return Latency(app, args, error);
+  if (what == "finish" || what == "close") {
+    if (args.size() != 1) {
+      error = "adnet " + what + " takes no arguments";
+      return false;
+    }
+    return EndShow(app, what == "finish", error);
+  }
+  error = "adnet: unknown command " + what + " (fill, latency, finish, close)";
   return false;
 }
 

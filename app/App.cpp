@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "scenes/Scenes.h"
 
@@ -28,6 +29,16 @@ bool App::Frame() {
   if (!running()) return false;
   runtime_->RunFrame();
   return true;
+}
+
+void ClearProfile(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  for (auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("store.db", 0) == 0 || name == "settings.json" || name == "banner-cache") fs::remove_all(entry.path(), ec);
+  }
 }
 
 std::string DefaultProfileDir() {

@@ -41,6 +41,9 @@ class App {
   std::unique_ptr<Runtime> runtime_;
 };
 
+// Removes what the game keeps in a profile (store, settings, banner cache) and nothing else.
+void ClearProfile(const std::string& dir);
+
 // The default profile directory: $XDG_DATA_HOME/quellmarsh, else ~/.local/share/quellmarsh.
 std::string DefaultProfileDir();
 

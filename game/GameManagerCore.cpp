@@ -1,16 +1,334 @@
 // Start-up, settings, music, cash, the back key, the quit panel and the links.
+#include <cctype>
+
+#include "ads/AdmobManager.h"
+#include "engine/core/Platform.h"
+#include "engine/store/Store.h"
 #include "game/MyGameManager.h"
 
 namespace qm {
 
 MyGameManager* MyGameManager::Instance = nullptr;
 
+namespace {
+constexpr const char* kApplicationId = "com.Zarnok.Quellmarsh";
+
+std::string WithoutTrailingSlash(std::string s) {
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Percent-encodes a query value (the developer name is a setting and may hold spaces).
+std::string QueryEscape(const std::string& v) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : v) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
+
 MyGameManager::MyGameManager() : Dist(7, 0.0f) {}
 
-void MyGameManager::Awake() {}
-void MyGameManager::Start() {}
-void MyGameManager::Update() {}
-void MyGameManager::OnDestroy() {}
-void MyGameManager::Reflect(Reflector&) {}
+std::string MyGameManager::StorePageUrl() {
+  auto& s = Runtime::Current()->env().settings;
+  return WithoutTrailingSlash(s.Get("store_url")) + "/store/apps/details?id=" + kApplicationId;
+}
+
+std::string MyGameManager::DeveloperPageUrl() {
+  auto& s = Runtime::Current()->env().settings;
+  return WithoutTrailingSlash(s.Get("store_url")) + "/store/apps/developer?id=" + QueryEscape(s.Get("developer_name"));
+}
+
+void MyGameManager::Switch(const Ref<GameObject>& obj, bool on) {
+  if (GameObject* go = obj.get()) go->SetActive(on);
+}
+
+void MyGameManager::PlayClick(const AudioClip* clip) {
+  if (AudioSource* s = Source.get()) s->PlayOneShot(clip, 0.8f);
+}
+
+bool MyGameManager::MusicOn() const { return PlayerPrefs::GetInt("Music", 1) == 1; }
+
+// ---------------------------------------------------------------- lifecycle
+
+void MyGameManager::Awake() {
+  Time::SetTimeScale(1);
+  Instance = this;
+  Screen::SetSleepTimeout(Screen::NeverSleep);
+}
+
+void MyGameManager::Start() {
+  Switch(MainMenuPanel, true);
+  ThingsThatShoudBeOffAtStart();
+  CurrentDummyCarNo = PlayerPrefs::GetInt("CurrentCar", 0);
+  CurrentDummyWeaponNo = PlayerPrefs::GetInt("CurrentWeapon", 0);
+  ApplySettings();
+  UpdateCashInBank(0);
+  Switch(VehicleCamera, false);
+  if (PlayerPrefs::GetInt("PlayerCarLocked0", 1) == 0) PlayerPrefs::SetInt("PlayerCarLocked0", 1);
+  if (MusicOn()) JustPlayMyMusic(MM_Music);
+  hideMiniMap();
+}
+
+void MyGameManager::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void MyGameManager::Update() {
+  if (!Input::GetKeyDown(KeyCode::Escape)) return;
+  auto shown = [](const Ref<GameObject>& o) { return o && o->activeInHierarchy(); };
+  if (shown(GaragePanel)) {
+    GarageToMainMenu();
+  } else if (shown(StorePanel)) {
+    CloseStore();
+  } else if (shown(QuitPanel)) {
+    Quit("Close");
+  } else if (shown(MainMenuPanel) || shown(GamePlayPanel)) {
+    Quit("Open");
+  }
+}
+
+void MyGameManager::ThingsThatShoudBeOffAtStart() {
+  for (auto& o : ThingsOffAtStart) Switch(o, false);
+}
+
+// ---------------------------------------------------------------- settings and music
+
+void MyGameManager::ApplySettings() {
+  int sound = PlayerPrefs::GetInt("Sound", 1);
+  if (sound == 1) {
+    if (SoundTxt) SoundTxt->text = "On";
+    AudioListener::SetVolume(1);
+    Switch(SoundOff, false);
+  } else if (sound == 0) {
+    if (SoundTxt) SoundTxt->text = "Off";
+    AudioListener::SetVolume(0);
+    Switch(SoundOff, true);
+  }
+  int music = PlayerPrefs::GetInt("Music", 1);
+  if (music == 1) {
+    if (MusicTxt) MusicTxt->text = "On";
+    Switch(MusicOff, false);
+    if (MusicSource) MusicSource->Play();
+  } else if (music == 0) {
+    if (MusicTxt) MusicTxt->text = "Off";
+    Switch(MusicOff, true);
+    if (MusicSource) MusicSource->Stop();
+  }
+}
+
+void MyGameManager::SetSound() {
+  PlayClick(Click);
+  int sound = PlayerPrefs::GetInt("Sound", 1);
+  if (sound == 1) PlayerPrefs::SetInt("Sound", 0);
+  else if (sound == 0) PlayerPrefs::SetInt("Sound", 1);
+  ApplySettings();
+}
+
+void MyGameManager::SetMusic() {
+  PlayClick(Click);
+  int music = PlayerPrefs::GetInt("Music", 1);
+  if (music == 1) PlayerPrefs::SetInt("Music", 0);
+  else if (music == 0) PlayerPrefs::SetInt("Music", 1);
+  ApplySettings();
+}
+
+void MyGameManager::MainSetting(bool Status) {
+  PlayClick(Click);
+  Switch(SettingsPanel, Status);
+}
+
+void MyGameManager::JustPlayMyMusic(const AudioClip* Name) {
+  AudioSource* music = MusicSource.get();
+  if (!music) return;
+  music->Stop();
+  music->clip = Name;
+  music->Play();
+}
+
+// ---------------------------------------------------------------- cash
+
+void MyGameManager::UpdateCashInBank(int Amount) {
+  PlayerPrefs::SetInt("Coins", PlayerPrefs::GetInt("Coins", 10) + Amount);
+  std::string shown = std::to_string(PlayerPrefs::GetInt("Coins", 10));
+  if (CashTextMM) CashTextMM->text = shown;
+  if (CashTxtGarage) CashTxtGarage->text = shown;
+  if (StoreCashTxt) StoreCashTxt->text = shown;
+}
+
+int MyGameManager::MyBalance() { return PlayerPrefs::GetInt("Coins", 10); }
+
+// ---------------------------------------------------------------- quit panel and links
+
+void MyGameManager::Quit(std::string Status) {
+  PlayClick(ClickElec2);
+  if (Status == "Open") {
+    Switch(QuitPanel, true);
+  } else if (Status == "Close") {
+    Switch(QuitPanel, false);
+  } else if (Status == "Yes") {
+    Application::Quit();
+  } else if (Status == "Rate") {
+    PlayerPrefs::SetInt("review", 5);
+    Application::OpenURL(StorePageUrl());
+  }
+}
+
+void MyGameManager::MoreGames() {
+  PlayClick(ClickElec2);
+  Application::OpenURL(DeveloperPageUrl());
+}
+
+void MyGameManager::BackToHome() {
+  PlayClick(ClickConfirm);
+  Switch(LoadingPanel, true);
+  SceneManager::LoadScene(1);
+}
+
+void MyGameManager::LoadAd() {
+  if (AdmobManager::instance) AdmobManager::instance->RequestInterstitial(false);
+}
+
+void MyGameManager::hideMiniMap() {
+  if (GameObject* map = MiniMap.get())
+    if (Canvas* canvas = map->GetComponent<Canvas>()) canvas->SetEnabled(false);
+}
+
+void MyGameManager::ShowMiniMap() {
+  if (GameObject* map = MiniMap.get())
+    if (Canvas* canvas = map->GetComponent<Canvas>()) canvas->SetEnabled(true);
+}
+
+// ---------------------------------------------------------------- inspection
+
+void MyGameManager::Reflect(Reflector& r) {
+  ReflectCore(r);
+  ReflectGarage(r);
+  ReflectStore(r);
+  ReflectRespawn(r);
+}
+
+void MyGameManager::ReflectCore(Reflector& r) {
+  r.ReadOnly("Instance", Instance);
+  r.Field("_carsInGarageData", _carsInGarageData);
+  r.Field("_WeaponInStore", _WeaponInStore);
+  r.Field("_MissionData", _MissionData);
+  r.Field("MyGangsta", MyGangsta);
+  r.Field("TPSCamera", TPSCamera);
+  r.Field("VehicleCamera", VehicleCamera);
+  r.Field("EnterVehicleBtn", EnterVehicleBtn);
+  r.Field("Enter1stTimeBtn", Enter1stTimeBtn);
+  r.Field("heliEnterBtn", heliEnterBtn);
+  r.Field("BulletHitEffect", BulletHitEffect);
+  r.Field("Cp", Cp);
+  r.Field("ThingsOffAtStart", ThingsOffAtStart);
+  r.Field("CurrentVehicle", CurrentVehicle);
+  r.Field("CurrentHelicopter", CurrentHelicopter);
+  r.Field("CurrentMissionObj", CurrentMissionObj);
+  r.Field("VehicleTemplates", VehicleTemplates);
+  r.Field("HelicopterTemplate", HelicopterTemplate);
+  r.Field("DummyHelicopter", DummyHelicopter);
+  r.Field("WeaponObjects", WeaponObjects);
+  r.Field("VideoAdWarnings", VideoAdWarnings);
+  r.Field("AIVehicleTemplates", AIVehicleTemplates);
+  r.Field("MainMenuPanel", MainMenuPanel);
+  r.Field("SettingsPanel", SettingsPanel);
+  r.Field("GaragePanel", GaragePanel);
+  r.Field("GamePlayPanel", GamePlayPanel);
+  r.Field("QuitPanel", QuitPanel);
+  r.Field("LoadingPanel", LoadingPanel);
+  r.Field("Lock", Lock);
+  r.Field("SelectCarBtn", SelectCarBtn);
+  r.Field("MusicOff", MusicOff);
+  r.Field("SoundOff", SoundOff);
+  r.Field("TPSControlPanel", TPSControlPanel);
+  r.Field("CarControlPanel", CarControlPanel);
+  r.Field("BikeControlPanel", BikeControlPanel);
+  r.Field("StorePanel", StorePanel);
+  r.Field("WeaponLocker", WeaponLocker);
+  r.Field("SelectWeaponBtn", SelectWeaponBtn);
+  r.Field("DeathPanel", DeathPanel);
+  r.Field("BlackScreen", BlackScreen);
+  r.Field("UnlockParticleGarage", UnlockParticleGarage);
+  r.Field("MiniMap", MiniMap);
+  r.Field("MissionEndPanel", MissionEndPanel);
+  r.Field("MissionAssignPanel", MissionAssignPanel);
+  r.Field("PlayStorebtn", PlayStorebtn);
+  r.Field("GarageObj", GarageObj);
+  r.Field("WeaponStoreObj", WeaponStoreObj);
+  r.Field("HeliControls", HeliControls);
+  r.Field("HeliCamera", HeliCamera);
+  r.Field("VideoAdBtnStore", VideoAdBtnStore);
+  r.Field("SoundTxt", SoundTxt);
+  r.Field("MusicTxt", MusicTxt);
+  r.Field("GarageDesTxt", GarageDesTxt);
+  r.Field("CashTextMM", CashTextMM);
+  r.Field("CashTxtGarage", CashTxtGarage);
+  r.Field("VehicleNameTxt", VehicleNameTxt);
+  r.Field("WeaponNameTxt", WeaponNameTxt);
+  r.Field("StoreDesTxt", StoreDesTxt);
+  r.Field("StoreCashTxt", StoreCashTxt);
+  r.Field("MissionStatusTxt", MissionStatusTxt);
+  r.Field("WinCashTxt", WinCashTxt);
+  r.Field("MissionEndDesTxt", MissionEndDesTxt);
+  r.Field("MissionDesTxt", MissionDesTxt);
+  r.Field("Click", Click);
+  r.Field("ClickConfirm", ClickConfirm);
+  r.Field("ClickElec1", ClickElec1);
+  r.Field("ClickElec2", ClickElec2);
+  r.Field("clickGun1", clickGun1);
+  r.Field("ClickGun2", ClickGun2);
+  r.Field("MM_Music", MM_Music);
+  r.Field("Garage_Music", Garage_Music);
+  r.Field("Drive_Music", Drive_Music);
+  r.Field("Store_Music", Store_Music);
+  r.Field("Mc_Music", Mc_Music);
+  r.Field("MF_Music", MF_Music);
+  r.Field("IncomingCall", IncomingCall);
+  r.Field("MusicSource", MusicSource);
+  r.Field("Source", Source);
+  r.Field("transformForVehicle", transformForVehicle);
+  r.Field("_drivingButtons", _drivingButtons);
+  r.Field("StoreCam", StoreCam);
+  r.Field("LoadingAdvert", LoadingAdvert);
+  r.Field("watchAdPanel", watchAdPanel);
+  r.Field("Respawn_Objects", Respawn_Objects);
+  r.Field("Dist", Dist);
+  r.Field("isPlayerInVehicle", isPlayerInVehicle);
+  r.Field("BikeIsCurrentVehicle", BikeIsCurrentVehicle);
+  r.Field("AiCurrentObjTemp", AiCurrentObjTemp);
+  r.Field("CurrentDummyCarNo", CurrentDummyCarNo);
+  r.Field("CurrentDummyWeaponNo", CurrentDummyWeaponNo);
+  r.Field("CurrentMissionNo", CurrentMissionNo);
+  r.Field("TotalEnemiesToKill", TotalEnemiesToKill);
+  r.Field("EnemiesAlreadyKilled", EnemiesAlreadyKilled);
+  r.Field("bikeScript", bikeScript);
+  r.Field("respawingOnce", respawingOnce);
+  r.Field("MissionContinueCheck", MissionContinueCheck);
+  r.Field("DragSaver", DragSaver);
+
+  r.Method("ThingsThatShoudBeOffAtStart", this, &MyGameManager::ThingsThatShoudBeOffAtStart);
+  r.Method("ApplySettings", this, &MyGameManager::ApplySettings);
+  r.Method("SetSound", this, &MyGameManager::SetSound);
+  r.Method("SetMusic", this, &MyGameManager::SetMusic);
+  r.Method("MainSetting", this, &MyGameManager::MainSetting);
+  r.Method("JustPlayMyMusic", this, &MyGameManager::JustPlayMyMusic);
+  r.Method("UpdateCashInBank", this, &MyGameManager::UpdateCashInBank);
+  r.Method("MyBalance", this, &MyGameManager::MyBalance);
+  r.Method("Quit", this, &MyGameManager::Quit);
+  r.Method("MoreGames", this, &MyGameManager::MoreGames);
+  r.Method("BackToHome", this, &MyGameManager::BackToHome);
+  r.Method("LoadAd", this, &MyGameManager::LoadAd);
+  r.Method("hideMiniMap", this, &MyGameManager::hideMiniMap);
+  r.Method("ShowMiniMap", this, &MyGameManager::ShowMiniMap);
+}
 
 }  // namespace qm

@@ -192,6 +192,15 @@ class MyGameManager final : public Component {
   void CloseGarage();
   void GarageToMainMenu();
 
+  // ---- weapon store
+  void OpenStore();
+  void CloseStore();
+  void OnclickWeaponbtn(int NO);
+  void WeaponStats(int NO);
+  bool IsThisWeaponLocked(std::string WeaponName);
+  void UnlockWeapon();
+  void SelectWeapon();
+
   // ---- death, respawn and recovery (rewarded-video cash)
   void WatchVideoAdForFreeCash();
   void RewardForVideoAd();
@@ -207,6 +216,7 @@ class MyGameManager final : public Component {
   static void Switch(const Ref<GameObject>& obj, bool on);
   void ReflectCore(Reflector& r);
   void ReflectGarage(Reflector& r);
+  void ReflectStore(Reflector& r);
   void ReflectRespawn(Reflector& r);
 };
 

@@ -60,7 +60,7 @@ void Runtime::UnloadScene() {
     if (!go->transform()->parent() && !go->dontDestroyOnLoad_ && !go->deleting_) roots.push_back(go.get());
   for (GameObject* go : roots) MarkDestroy(go);
   ProcessDestroys();
-  for (auto& m : modules_) m->SceneUnloaded();
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->SceneUnloaded();
 }
 
 void Runtime::DoLoadScene(int index) {
@@ -263,7 +263,7 @@ void Runtime::DestroyComponentNow(Component* c) {
       LogException("OnDestroy", c, std::current_exception());
     }
   }
-  for (auto& m : modules_) m->ComponentDestroying(c);
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->ComponentDestroying(c);
   if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
   std::erase(pendingStarts_, c);
   SweepRoutines();
@@ -299,7 +299,7 @@ void Runtime::DestroyNow(GameObject* root) {
   }
   SweepRoutines();
   for (GameObject* go : tree) {
-    for (auto& m : modules_) m->ObjectDestroying(go);
+    for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->ObjectDestroying(go);
     for (auto& c : go->components_) {
       if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
       std::erase(pendingStarts_, c.get());
@@ -379,7 +379,7 @@ void Runtime::FixedSteps() {
         LogException("FixedUpdate", c, std::current_exception());
       }
     });
-    for (auto& m : modules_) m->FixedStep(time_.fixedDeltaTime);
+    for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->FixedStep(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
     time_.inFixedStep = false;
   }
@@ -397,7 +397,7 @@ void Runtime::RunFrame() {
   time_.deltaTime = std::min(dt, time_.maximumDeltaTime) * time_.timeScale;
   time_.time += time_.deltaTime;
   input_.Snapshot();
-  for (auto& m : modules_) m->BeforeFrame();
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->BeforeFrame();
 
   RunStarts();
   FixedSteps();
@@ -409,7 +409,7 @@ void Runtime::RunFrame() {
       LogException("Update", c, std::current_exception());
     }
   });
-  for (auto& m : modules_) m->AfterUpdate();
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->AfterUpdate();
   RunInvokes();
   RunRoutines(false);
   for (auto& d : delayedDestroys_)
@@ -430,7 +430,7 @@ void Runtime::RunFrame() {
     }
   });
   RunRoutines(true);
-  for (auto& m : modules_) m->EndOfFrame();
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->EndOfFrame();
   ProcessDestroys();
   SweepRoutines();
   if (pendingScene_ >= 0) {
@@ -456,7 +456,7 @@ void Runtime::SetPaused(bool paused) {
         LogException("OnApplicationPause", c, std::current_exception());
       }
     }
-  for (auto& m : modules_) m->ApplicationPause(paused);
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->ApplicationPause(paused);
 }
 
 void Runtime::AdvanceRealTime(double seconds) { time_.unscaledTime += seconds; }

@@ -95,7 +95,7 @@ class Runtime {
   void Quit();
   bool quitRequested() const { return quit_; }
 
-  // ---- modules
+  // ---- modules (hooks run by index: a hook may create another module)
   template <class M>
   M& GetModule() {
     for (auto& m : modules_)
@@ -112,6 +112,10 @@ class Runtime {
     return nullptr;
   }
   bool Busy() const;
+  // An object was placed by hand: modules put its body at rest.
+  void NotifyTeleported(GameObject* go) {
+    for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->Teleported(go);
+  }
 
   // ---- used by components and the object model
   Coroutine StartRoutine(Component* owner, Task task);

@@ -1,0 +1,36 @@
+// Reading, comparing, writing and dumping inspectable fields by path ("Inputs.WantedRPM",
+// "Main_BannerURLs[0]", "_carsInGarageData[2].Price").
+#pragma once
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/Reflect.h"
+
+namespace qm {
+
+class Component;
+
+using FieldUse = std::function<void(const FieldHandle&)>;
+
+// Finds the field at `path` in `c` and hands it to `use` while it is valid. False with `error` set
+// when the path names nothing.
+bool WithField(Component* c, const std::string& path, const FieldUse& use, std::string& error);
+
+// The value as the runner prints it (numbers in plain decimal, vectors "x,y,z", references by name).
+std::string FormatValue(const FieldHandle& h);
+
+// Whether the field reads `expected` (numbers within `tol`; `angles` compares modulo 360).
+bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles);
+
+// Writes `text` into the field; references are resolved as object paths.
+bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
+
+// All fields of a component as JSON.
+nlohmann::json DumpFields(Component* c);
+
+// Parses "x,y,z" (or a single number for every component).
+bool ParseVector(const std::string& text, float* out, int n);
+std::string FormatNumber(double v);
+
+}  // namespace qm

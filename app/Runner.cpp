@@ -1,0 +1,626 @@
+#include "app/Runner.h"
+
+#include <fnmatch.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "app/FieldAccess.h"
+#include "app/RunnerExtensions.h"
+#include "engine/core/Layers.h"
+#include "engine/store/Store.h"
+#include "engine/ui/UI.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsNumber(const std::string& s) {
+  double v;
+  return ParseFloat(s, v);
+}
+
+double Number(const std::string& s, const char* what) {
+  double v;
+  if (!ParseFloat(s, v)) throw std::runtime_error(std::string(what) + " must be a number, got " + s);
+  return v;
+}
+
+// A path relative to the profile directory that cannot leave it.
+std::string ProfileRelative(const std::string& rel) {
+  fs::path p(rel);
+  if (rel.empty() || p.is_absolute()) throw std::runtime_error("the path must be relative to the profile: " + rel);
+  for (auto& part : p)
+    if (part == "..") throw std::runtime_error("the path must stay inside the profile: " + rel);
+  return rel;
+}
+
+// Files under the profile whose relative path matches a shell-style glob (`*` does not cross `/`).
+std::vector<fs::path> GlobProfile(const Environment& env, const std::string& pattern) {
+  std::vector<fs::path> out;
+  fs::path root(env.profileDir());
+  std::error_code ec;
+  if (!fs::exists(root, ec)) return out;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_regular_file(ec)) continue;
+    std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    if (fnmatch(pattern.c_str(), rel.c_str(), FNM_PATHNAME) == 0) out.push_back(it->path());
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char n = s[++i];
+      out += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsAngleField(const std::string& field) {
+  std::string lower;
+  for (char c : field) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("euler") != std::string::npos || lower.find("rotation") != std::string::npos;
+}
+
+}  // namespace
+
+Runner::Runner(App& app, std::ostream& out) : app_(app), out_(out) {}
+
+std::vector<std::string> Runner::SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool inWord = false;
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (quote == '"' && c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+        cur += line[++i];
+      else cur += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      inWord = true;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      if (inWord) words.push_back(cur), cur.clear(), inWord = false;
+    } else {
+      cur += c;
+      inWord = true;
+    }
+  }
+  if (quote) throw std::runtime_error("unterminated quote");
+  if (inWord) words.push_back(cur);
+  return words;
+}
+
+void Runner::RunText(const std::string& text, const std::string& source) {
+  source_ = source;
+  lineNo_ = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++lineNo_;
+    RunLine(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void Runner::RunLine(const std::string& raw) {
+  std::string line = raw;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return;
+  currentLine_ = line.substr(first);
+  try {
+    Args w = SplitWords(line);
+    if (w.empty()) return;
+    Execute(w);
+    if (afterCommand) afterCommand(w);
+  } catch (const Failure& f) {
+    Fail(f.message);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void Runner::Fail(const std::string& message) {
+  ++failed_;
+  out_ << source_ << ":" << lineNo_ << ": " << currentLine_ << "\n    " << message << "\n";
+}
+
+void Runner::Expect(bool holds, const std::string& message) {
+  if (holds) Pass();
+  else Fail(message);
+}
+
+void Runner::PrintSummary() { out_ << passed_ << " passed, " << failed_ << " failed\n"; }
+
+Runtime& Runner::Rt() {
+  Runtime* rt = app_.runtime();
+  if (!rt) throw Failure{"the application is not running (launch it first)"};
+  rt->resolver = [this](const std::string& p) { return TryFindPath(p); };
+  return *rt;
+}
+
+// ---------------------------------------------------------------- paths and targets
+
+GameObject* Runner::FindPath(const std::string& path) {
+  Runtime& rt = Rt();
+  std::vector<std::string> steps;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    steps.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  for (auto& s : steps)
+    if (s.empty()) throw Failure{"bad path " + path};
+  std::vector<GameObject*> matches;
+  for (auto& go : rt.objects())
+    if (go->name == steps[0] && !go->IsDestroyRequested()) matches.push_back(go.get());
+  for (size_t i = 1; i < steps.size(); ++i) {
+    std::vector<GameObject*> next;
+    for (GameObject* m : matches) {
+      std::vector<Transform*> stack(m->transform()->children().begin(), m->transform()->children().end());
+      while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        GameObject* g = t->gameObject();
+        if (g->IsDestroyRequested()) continue;
+        if (g->name == steps[i] && std::find(next.begin(), next.end(), g) == next.end()) next.push_back(g);
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
+      }
+    }
+    matches.swap(next);
+  }
+  if (matches.empty()) throw Failure{"no object at " + path};
+  if (matches.size() > 1) throw Failure{std::to_string(matches.size()) + " objects match " + path + "; name it by a longer path"};
+  return matches[0];
+}
+
+GameObject* Runner::TryFindPath(const std::string& path) {
+  try {
+    return FindPath(path);
+  } catch (const Failure&) {
+    return nullptr;
+  }
+}
+
+Component* Runner::FindTarget(const std::string& target) {
+  Runtime& rt = Rt();
+  size_t colon = target.rfind(':');
+  if (colon != std::string::npos) {
+    GameObject* go = FindPath(target.substr(0, colon));
+    std::string type = target.substr(colon + 1);
+    Component* c = go->GetComponentByName(type);
+    if (!c) throw Failure{target.substr(0, colon) + " has no " + type};
+    return c;
+  }
+  Component* found = nullptr;
+  int count = 0;
+  for (auto& go : rt.objects()) {
+    if (go->IsDestroyRequested()) continue;
+    for (auto& c : go->components())
+      if (target == c->TypeName() && !c->IsDestroyRequested()) found = c.get(), ++count;
+  }
+  if (count == 0) throw Failure{"no live " + target + " (use PATH:Type to name a component)"};
+  if (count > 1) throw Failure{std::to_string(count) + " live " + target + " components; name one as PATH:" + target};
+  return found;
+}
+
+void Runner::SplitTargetField(const std::string& spec, std::string& target, std::string& field) {
+  size_t colon = spec.rfind(':');
+  size_t dot = spec.find('.', colon == std::string::npos ? 0 : colon);
+  if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
+    throw Failure{"expected TARGET.NAME, got " + spec};
+  target = spec.substr(0, dot);
+  field = spec.substr(dot + 1);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void Runner::Execute(const Args& w) {
+  const std::string& c = w[0];
+  auto need = [&](size_t n) {
+    if (w.size() < n + 1) throw Failure{c + " needs " + std::to_string(n) + " argument(s)"};
+  };
+  if (c == "launch") {
+    app_.Launch();
+  } else if (c == "quit") {
+    Rt();
+    app_.End();
+  } else if (c == "pause" || c == "resume") {
+    Rt().SetPaused(c == "pause");
+  } else if (c == "wait") {
+    CmdWait(w);
+  } else if (c == "frames") {
+    CmdFrames(w);
+  } else if (c == "settle") {
+    CmdSettle(w);
+  } else if (c == "press") {
+    need(1), CmdPress(w);
+  } else if (c == "call") {
+    need(1), CmdCall(w);
+  } else if (c == "key" || c == "hold" || c == "release") {
+    need(1), CmdKey(w);
+  } else if (c == "axis") {
+    need(2);
+    if (w[1] != "Horizontal" && w[1] != "Vertical") throw Failure{"unknown axis " + w[1]};
+    Rt().input().SetAxis(w[1], static_cast<float>(Number(w[2], "the axis value")));
+  } else if (c == "joystick") {
+    need(2);
+    Rt();
+    throw Failure{"joystick: the on-screen joystick is not built yet"};
+  } else if (c == "teleport") {
+    need(2), CmdTeleport(w);
+  } else if (c == "set") {
+    need(2), CmdSet(w);
+  } else if (c == "store") {
+    need(1), CmdStore(w);
+  } else if (c == "setting") {
+    need(2), app_.env().settings.Set(w[1], w[2]);
+  } else if (c == "file") {
+    need(2), CmdFile(w);
+  } else if (c == "network") {
+    need(1);
+    if (w[1] != "on" && w[1] != "off") throw Failure{"network takes on or off"};
+    app_.env().networkReachable = w[1] == "on";
+  } else if (c == "adnet") {
+    need(1);
+    std::string error;
+    if (!AdnetCommand(app_, Args(w.begin() + 1, w.end()), error)) throw Failure{error};
+  } else if (c == "expect") {
+    need(1), CmdExpect(w);
+  } else if (c == "mark") {
+    logMark_ = app_.env().log.lines().size();
+    journalMark_ = app_.env().journal.lines().size();
+  } else if (c == "dump") {
+    CmdDump(w);
+  } else if (c == "snapshot") {
+    need(1);
+    std::string error;
+    if (!SnapshotCommand(app_, w[1], error)) throw Failure{error};
+  } else if (c == "echo") {
+    std::string text;
+    for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+    out_ << text << "\n";
+  } else {
+    throw Failure{"unknown command " + c};
+  }
+}
+
+// ---------------------------------------------------------------- time
+
+void Runner::RunFrames(long long n) {
+  for (long long i = 0; i < n && app_.running(); ++i) app_.Frame();
+}
+
+void Runner::CmdWait(const Args& w) {
+  if (w.size() < 2) throw Failure{"wait needs SECONDS"};
+  double seconds = Number(w[1], "wait");
+  Runtime& rt = Rt();
+  if (rt.paused()) {
+    rt.AdvanceRealTime(seconds);
+    return;
+  }
+  const double fps = app_.options().fps;
+  RunFrames(static_cast<long long>(std::ceil(seconds * fps - 1e-6)));
+}
+
+void Runner::CmdFrames(const Args& w) {
+  if (w.size() < 2) throw Failure{"frames needs N"};
+  long long n;
+  if (!ParseInt(w[1], n) || n < 0) throw Failure{"frames needs a whole number"};
+  if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
+  RunFrames(n);
+}
+
+void Runner::CmdSettle(const Args& w) {
+  double limit = w.size() > 1 ? Number(w[1], "settle") : 10.0;
+  Runtime& rt = Rt();
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+  while (app_.running() && Rt().Busy()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw Failure{"still busy after " + FormatNumber(limit) + " s (web requests or ad-network events pending)"};
+    app_.Frame();
+    // Transfers run on the wall clock; keep game time from racing ahead of them.
+    if (app_.running() && Rt().Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+void Runner::CmdPress(const Args& w) {
+  GameObject* go = FindPath(w[1]);
+  if (!go->activeInHierarchy()) throw Failure{w[1] + " is not active, so it cannot be pressed"};
+  auto* button = go->GetComponent<Button>();
+  if (!button) throw Failure{w[1] + " is not a control"};
+  std::string error;
+  if (!button->Press(&error)) throw Failure{error};
+}
+
+void Runner::CmdCall(const Args& w) {
+  std::string target, op;
+  SplitTargetField(w[1], target, op);
+  Component* c = FindTarget(target);
+  std::string error;
+  if (!Rt().CallEntryPoint(c, op, std::span<const std::string>(w.data() + 2, w.size() - 2), &error))
+    throw Failure{error};
+}
+
+void Runner::CmdKey(const Args& w) {
+  KeyCode k = KeyCodeFromName(w[1]);
+  if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
+  Runtime& rt = Rt();
+  if (w[0] == "hold" || w[0] == "release") {
+    rt.input().SetKey(k, w[0] == "hold");
+    return;
+  }
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  rt.input().SetKey(k, true);
+  app_.Frame();
+  if (app_.running()) {
+    Rt().input().SetKey(k, false);
+    app_.Frame();
+  }
+}
+
+void Runner::CmdTeleport(const Args& w) {
+  GameObject* go = FindPath(w[1]);
+  Transform* t = go->transform();
+  if (w.size() >= 5 && IsNumber(w[2])) {
+    t->SetPosition({static_cast<float>(Number(w[2], "X")), static_cast<float>(Number(w[3], "Y")),
+                    static_cast<float>(Number(w[4], "Z"))});
+    if (w.size() > 5) t->SetRotation(Quaternion::Euler(0, static_cast<float>(Number(w[5], "YAW")), 0));
+  } else {
+    GameObject* onto = FindPath(w[2]);
+    float dy = w.size() > 3 ? static_cast<float>(Number(w[3], "DY")) : 0.0f;
+    Vector3 heading = onto->transform()->eulerAngles();
+    t->SetPosition(onto->transform()->position() + Vector3{0, dy, 0});
+    t->SetRotation(Quaternion::Euler(0, heading.y, 0));
+  }
+  Rt().NotifyTeleported(go);
+}
+
+void Runner::CmdSet(const Args& w) {
+  std::string target, field;
+  SplitTargetField(w[1], target, field);
+  const std::string& value = w[2];
+  size_t colon = target.rfind(':');
+  std::string type = colon == std::string::npos ? "" : target.substr(colon + 1);
+  if (type == "GameObject") {
+    GameObject* go = FindPath(target.substr(0, colon));
+    bool b;
+    if (field == "activeSelf" && ParseBool(value, b)) return go->SetActive(b);
+    if (field == "tag") return void(go->tag = value);
+    if (field == "layer") {
+      long long n;
+      int layer = ParseInt(value, n) ? static_cast<int>(n) : LayerNames::Find(value);
+      if (layer < 0 || layer > 31) throw Failure{"no layer " + value};
+      return void(go->layer = layer);
+    }
+    throw Failure{"cannot set GameObject." + field + " to " + value};
+  }
+  if (type == "Transform") {
+    Transform* t = FindPath(target.substr(0, colon))->transform();
+    float v[3];
+    if (!ParseVector(value, v, 3)) throw Failure{"expected x,y,z, got " + value};
+    Vector3 vec{v[0], v[1], v[2]};
+    if (field == "position") t->SetPosition(vec);
+    else if (field == "eulerAngles") t->SetEulerAngles(vec);
+    else if (field == "localPosition") t->SetLocalPosition(vec);
+    else if (field == "localEulerAngles") t->SetLocalEulerAngles(vec);
+    else if (field == "localScale") t->SetLocalScale(vec);
+    else throw Failure{"cannot set Transform." + field};
+    Rt().NotifyTeleported(t->gameObject());
+    return;
+  }
+  Component* c = FindTarget(target);
+  std::string error;
+  bool wrote = false;
+  ObjectResolver resolve = [this](const std::string& p) { return TryFindPath(p); };
+  if (!WithField(c, field, [&](const FieldHandle& h) { wrote = WriteValue(h, value, resolve, error); }, error))
+    throw Failure{error};
+  if (!wrote) throw Failure{field + ": " + error};
+}
+
+// ---------------------------------------------------------------- profile
+
+void Runner::CmdStore(const Args& w) {
+  Store& store = app_.env().store();
+  if (w[1] == "clear") return store.DeleteAll();
+  if (w[1] != "set" || w.size() < 4) throw Failure{"store set KEY VALUE, or store clear"};
+  const std::string& v = w[3];
+  if (v.rfind("s:", 0) == 0) return store.SetString(w[2], v.substr(2));
+  long long n;
+  if (!ParseInt(v, n)) throw Failure{"store values are integers, or texts written s:TEXT; got " + v};
+  store.SetInt(w[2], n);
+}
+
+void Runner::CmdFile(const Args& w) {
+  Environment& env = app_.env();
+  if (env.profileDir().empty()) throw Failure{"this run has no profile directory"};
+  if (w[1] == "put") {
+    if (w.size() < 4) throw Failure{"file put RELPATH TEXT"};
+    fs::path p = fs::path(env.profileDir()) / ProfileRelative(w[2]);
+    fs::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f << Unescape(w[3]);
+    if (!f) throw Failure{"cannot write " + w[2]};
+  } else if (w[1] == "age") {
+    if (w.size() < 4) throw Failure{"file age RELPATH DAYS"};
+    double days = Number(w[3], "DAYS");
+    auto files = GlobProfile(env, ProfileRelative(w[2]));
+    if (files.empty()) throw Failure{"no file matches " + w[2]};
+    auto when = fs::file_time_type::clock::now() -
+                std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(days * 86400.0));
+    for (auto& f : files) fs::last_write_time(f, when);
+  } else {
+    throw Failure{"file put RELPATH TEXT, or file age RELPATH DAYS"};
+  }
+}
+
+// ---------------------------------------------------------------- expectations
+
+void Runner::CmdExpect(const Args& w) {
+  const std::string& what = w[1];
+  auto arg = [&](size_t i) -> const std::string& {
+    if (w.size() <= i) throw Failure{"expect " + what + " needs more arguments"};
+    return w[i];
+  };
+  if (what == "active" || what == "inactive") {
+    GameObject* go = FindPath(arg(2));
+    bool active = go->activeInHierarchy();
+    Expect(active == (what == "active"), arg(2) + " is " + (active ? "active" : "inactive"));
+  } else if (what == "text") {
+    GameObject* go = FindPath(arg(2));
+    auto* t = go->GetComponent<Text>();
+    if (!t) throw Failure{arg(2) + " is not a text label"};
+    Expect(t->text == arg(3), arg(2) + " holds \"" + t->text + "\"");
+  } else if (what == "exists" || what == "missing") {
+    bool exists = true;
+    try {
+      FindPath(arg(2));
+    } catch (const Failure& f) {
+      if (f.message.rfind("no object", 0) != 0) throw;
+      exists = false;
+    }
+    Expect(exists == (what == "exists"), arg(2) + (exists ? " exists" : " does not exist"));
+  } else if (what == "field") {
+    CmdExpectField(w);
+  } else if (what == "store") {
+    CmdExpectStore(w);
+  } else if (what == "file" || what == "nofile") {
+    auto files = GlobProfile(app_.env(), ProfileRelative(arg(2)));
+    Expect(files.empty() == (what == "nofile"),
+           files.empty() ? "no file matches " + arg(2) : std::to_string(files.size()) + " file(s) match " + arg(2));
+  } else if (what == "log" || what == "nolog" || what == "logcount" || what == "event" || what == "noevent" ||
+             what == "eventcount") {
+    bool isLog = what.find("log") != std::string::npos;
+    std::vector<const std::string*> lines;
+    if (isLog) {
+      auto& all = app_.env().log.lines();
+      for (size_t i = std::min(logMark_, all.size()); i < all.size(); ++i) lines.push_back(&all[i].text);
+    } else {
+      auto& all = app_.env().journal.lines();
+      for (size_t i = std::min(journalMark_, all.size()); i < all.size(); ++i) lines.push_back(&all[i]);
+    }
+    const std::string& text = arg(2);
+    long long count = 0;
+    for (auto* l : lines) count += l->find(text) != std::string::npos;
+    std::string kind = isLog ? "log line" : "journal line";
+    if (what == "logcount" || what == "eventcount") {
+      long long want;
+      if (!ParseInt(arg(3), want)) throw Failure{"the count must be a whole number"};
+      Expect(count == want, std::to_string(count) + " " + kind + "(s) contain \"" + text + "\", expected " + arg(3));
+    } else {
+      bool want = what == "log" || what == "event";
+      std::string message = want ? "no " + kind + " since the mark contains \"" + text + "\""
+                                 : std::to_string(count) + " " + kind + "(s) contain \"" + text + "\"";
+      if (want && count == 0 && !lines.empty()) message += " (last: \"" + *lines.back() + "\")";
+      Expect((count > 0) == want, message);
+    }
+  } else {
+    throw Failure{"unknown expectation " + what};
+  }
+}
+
+void Runner::CmdExpectStore(const Args& w) {
+  if (w.size() < 4) throw Failure{"expect store KEY VALUE|absent"};
+  auto v = app_.env().store().Get(w[2]);
+  const std::string& want = w[3];
+  if (want == "absent") return Expect(!v, w[2] + " is stored");
+  if (!v) return Fail(w[2] + " is absent");
+  if (auto* i = std::get_if<long long>(&*v)) {
+    long long n;
+    return Expect(ParseInt(want, n) && n == *i, w[2] + " holds " + std::to_string(*i));
+  }
+  const std::string& s = std::get<std::string>(*v);
+  std::string text = want.rfind("s:", 0) == 0 ? want.substr(2) : want;
+  Expect(s == text, w[2] + " holds \"" + s + "\"");
+}
+
+void Runner::CmdExpectField(const Args& w) {
+  if (w.size() < 4) throw Failure{"expect field TARGET.FIELD VALUE [~TOL]"};
+  std::string target, field;
+  SplitTargetField(w[2], target, field);
+  std::string want = w[3];
+  bool negate = !want.empty() && want[0] == '!';
+  if (negate) want = want.substr(1);
+  double tol = 1e-4;
+  if (w.size() > 4) {
+    if (w[4].empty() || w[4][0] != '~') throw Failure{"the tolerance is written ~TOL"};
+    tol = Number(w[4].substr(1), "the tolerance");
+  }
+  size_t colon = target.rfind(':');
+  if (colon != std::string::npos && target.substr(colon + 1) == "GameObject") {
+    GameObject* go = FindPath(target.substr(0, colon));
+    std::string got;
+    if (field == "activeSelf") got = go->activeSelf() ? "true" : "false";
+    else if (field == "activeInHierarchy") got = go->activeInHierarchy() ? "true" : "false";
+    else if (field == "tag") got = go->tag;
+    else if (field == "layer") got = LayerNames::Get(go->layer).empty() ? std::to_string(go->layer) : LayerNames::Get(go->layer);
+    else if (field == "name") got = go->name;
+    else throw Failure{"GameObject has no field " + field};
+    return Expect((got == want) != negate, field + " reads " + got);
+  }
+  Component* c = FindTarget(target);
+  std::string error, got;
+  bool matches = false;
+  bool angles = IsAngleField(field);
+  if (!WithField(c, field, [&](const FieldHandle& h) {
+        matches = ValueMatches(h, want, tol, angles);
+        got = FormatValue(h);
+      }, error))
+    throw Failure{error};
+  Expect(matches != negate, field + " reads " + got);
+}
+
+// ---------------------------------------------------------------- output
+
+namespace {
+nlohmann::json DumpObject(GameObject* go) {
+  nlohmann::json j;
+  j["name"] = go->name;
+  j["active"] = go->activeInHierarchy();
+  j["activeSelf"] = go->activeSelf();
+  j["tag"] = go->tag;
+  j["layer"] = LayerNames::Get(go->layer).empty() ? std::to_string(go->layer) : LayerNames::Get(go->layer);
+  nlohmann::json comps = nlohmann::json::object();
+  for (auto& c : go->components()) comps[c->TypeName()] = DumpFields(c.get());
+  j["components"] = comps;
+  nlohmann::json kids = nlohmann::json::array();
+  for (Transform* t : go->transform()->children()) kids.push_back(DumpObject(t->gameObject()));
+  j["children"] = kids;
+  return j;
+}
+}  // namespace
+
+void Runner::CmdDump(const Args& w) {
+  if (w.size() > 1) {
+    out_ << DumpObject(FindPath(w[1])).dump(2) << "\n";
+    return;
+  }
+  nlohmann::json roots = nlohmann::json::array();
+  for (auto& go : Rt().objects())
+    if (!go->transform()->parent() && !go->IsDestroyRequested()) roots.push_back(DumpObject(go.get()));
+  out_ << roots.dump(2) << "\n";
+}
+
+}  // namespace qm

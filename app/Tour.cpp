@@ -1,0 +1,203 @@
+#include "app/Tour.h"
+
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "app/Runner.h"
+#include "engine/ui/UI.h"
+
+namespace qm {
+
+namespace {
+
+// Prints a readable timeline: journal effects as they happen, and after every command the panels
+// that came or went and the labels whose text changed.
+class Narrator {
+ public:
+  Narrator(App& app, std::ostream& out) : app_(app), out_(out) {
+    app_.env().journal.listener = [this](const std::string& line) { Effect(line); };
+  }
+  ~Narrator() { app_.env().journal.listener = nullptr; }
+
+  void Say(const std::string& text) { out_ << "\n" << text << "\n"; }
+
+  void Observe() {
+    Runtime* rt = app_.runtime();
+    if (!rt) return;
+    std::set<std::string> panels;
+    std::map<std::string, std::string> texts;
+    for (auto& go : rt->objects()) {
+      if (go->IsDestroyRequested() || !go->activeInHierarchy()) continue;
+      GameObject* parent = go->parentObject();
+      if (parent && parent->GetComponent<Canvas>() && !go->GetComponent<Canvas>()) panels.insert(go->name);
+      if (auto* t = go->GetComponent<Text>()) texts[go->name] = t->text;
+    }
+    for (auto& p : panels)
+      if (!panels_.count(p)) Line("panel", "shown  " + p);
+    for (auto& p : panels_)
+      if (!panels.count(p)) Line("panel", "hidden " + p);
+    for (auto& [name, text] : texts) {
+      auto it = texts_.find(name);
+      if (it == texts_.end() || it->second != text) Line("text", name + ": \"" + text + "\"");
+    }
+    panels_ = std::move(panels);
+    texts_ = std::move(texts);
+  }
+
+  void Reset() {
+    panels_.clear();
+    texts_.clear();
+  }
+
+ private:
+  void Effect(const std::string& line) {
+    std::istringstream in(line);
+    std::string kind, a, b, c;
+    in >> kind >> a >> b;
+    std::streampos afterSlot = in.tellg();
+    in >> c;
+    if (kind == "ad-request") in.seekg(afterSlot);
+    if (kind == "scene-load") {
+      Reset();
+      Line("scene", a == "0" ? "the splash scene opens" : a == "1" ? "the game scene opens" : "scene " + a);
+    } else if (kind == "audio-oneshot") {
+      Line("sound", b);
+    } else if (kind == "audio-play") {
+      Line(a == "MusicSource" ? "music" : "sound", "plays " + b);
+    } else if (kind == "audio-stop") {
+      Line(a == "MusicSource" ? "music" : "sound", "stops");
+    } else if (kind == "volume") {
+      Line("volume", "master " + a);
+    } else if (kind == "open-url") {
+      Line("link", "opens " + a);
+    } else if (kind == "quit") {
+      Line("app", "quits");
+    } else if (kind == "ad-init") {
+      Line("advert", "the ad network starts");
+    } else if (kind == "ad-request") {
+      Line("advert", "requests " + a + " (slot " + b + ", " + Rest(in) + ")");
+    } else if (kind == "ad-show") {
+      Line("advert", "shows " + a + " (slot " + b + ")");
+    } else if (kind == "ad-hide" || kind == "ad-destroy") {
+      Line("advert", (kind == "ad-hide" ? "hides " : "destroys ") + a + " (slot " + b + ")");
+    } else if (kind == "appopen-load" || kind == "appopen-show") {
+      Line("advert", kind == "appopen-load" ? "loads the app-open advert" : "shows the app-open advert");
+    } else {
+      Line("effect", line);
+    }
+  }
+
+  static std::string Rest(std::istringstream& in) {
+    std::string word, rest;
+    while (in >> word) rest += (rest.empty() ? "" : " ") + word;
+    return rest;
+  }
+
+  void Line(const std::string& what, const std::string& text) {
+    if (app_.runtime()) lastTime_ = app_.runtime()->realTime();
+    double t = lastTime_;
+    out_ << "  " << std::fixed << std::setprecision(2) << std::setw(7) << t << "s  " << std::left << std::setw(7)
+         << what << std::right << text << "\n";
+  }
+
+  App& app_;
+  std::ostream& out_;
+  std::set<std::string> panels_;
+  std::map<std::string, std::string> texts_;
+  double lastTime_ = 0;
+};
+
+bool Shown(App& app, const std::string& name) {
+  Runtime* rt = app.runtime();
+  if (!rt) return false;
+  for (auto& go : rt->objects())
+    if (go->name == name && go->activeInHierarchy() && !go->IsDestroyRequested()) return true;
+  return false;
+}
+
+}  // namespace
+
+int RunTour(const AppOptions& options, std::ostream& out) {
+  App app(options);
+  Runner runner(app, out);
+  Narrator narrator(app, out);
+  runner.afterCommand = [&](const std::vector<std::string>&) { narrator.Observe(); };
+  auto run = [&](const std::string& line) { runner.RunLine(line); };
+
+  out << "Quellmarsh tour (profile " << app.env().profileDir() << ")\n";
+
+  narrator.Say("The player opens the app: the splash counts the launch.");
+  run("launch");
+  if (Shown(app, "starPanel")) {
+    narrator.Say("On this launch the splash asks for a rating; the player taps five stars.");
+    run("press starPanel/Btn_Stars_5");
+    run("wait 1.1");
+  }
+  run("wait 2.1");
+
+  narrator.Say("The game scene shows its main menu with the player's cash; the ad network preloads adverts.");
+  run("frames 1");
+  run("settle");
+  if (Shown(app, "AdPanel")) {
+    narrator.Say("The consent panel asks about personalised adverts; the player chooses them and continues.");
+    run("press Btn_Manage");
+    run("press Btn_PersonalisedadsSet");
+    run("press Btn_Continue");
+  }
+
+  narrator.Say("Settings: sound off and on again, then back to the menu.");
+  run("press Btn_MainSetting_true");
+  run("press Btn_SetSound");
+  run("press Btn_SetSound");
+  run("press Btn_MainSetting_false");
+
+  narrator.Say("The garage: the player browses the vehicles both ways round the ring.");
+  run("press Btn_MainMenuToGarage");
+  run("press Btn_Next");
+  run("press Btn_Next");
+  run("press Btn_Previous");
+  run("press Btn_Previous");
+  run("press Btn_Previous");
+  narrator.Say("The back key leaves the garage.");
+  run("key Escape");
+
+  narrator.Say("In the weapon store the player watches a rewarded video for 100 coins.");
+  run("press MainMenuPanel/Btn_OpenStore");
+  run("press VideoAdBtnStore");
+  run("frames 1");
+  run("adnet finish");
+  run("frames 2");
+  run("settle");
+  run("press StorePanel/Btn_CloseStore");
+
+  narrator.Say("An interstitial advert appears behind its loading cover, then the slot reloads.");
+  run("call AdmobManager.ShowInterstitial");
+  run("wait 2.1");
+  run("adnet finish");
+  run("wait 3");
+  run("settle");
+
+  narrator.Say("The back key on the main menu asks whether to quit; again closes the question.");
+  run("key Escape");
+  run("key Escape");
+
+  narrator.Say("More games opens the maker's page in the store.");
+  run("press Btn_MoreGames");
+
+  narrator.Say("The player leaves through the quit panel.");
+  run("press Btn_Quit_Open");
+  run("press QuitPanel/Btn_Quit_Yes");
+
+  out << "\n";
+  if (runner.failed() > 0) {
+    runner.PrintSummary();
+    return 1;
+  }
+  out << "Tour complete.\n";
+  return 0;
+}
+
+}  // namespace qm

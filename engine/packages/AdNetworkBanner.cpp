@@ -1,0 +1,84 @@
+// Loading, showing, hiding and destroying the simulated banner views.
+#include "engine/packages/AdNetworkBanner.h"
+
+namespace qm {
+
+std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size, AdPosition position, int slot) {
+  std::shared_ptr<BannerView> view(new BannerView(std::move(adUnitId), size, slot));
+  view->position_ = position;
+  return view;
+}
+
+std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size, int x, int y, int slot) {
+  std::shared_ptr<BannerView> view(new BannerView(std::move(adUnitId), size, slot));
+  view->customPosition_ = true;
+  view->x_ = x;
+  view->y_ = y;
+  return view;
+}
+
+void BannerView::LoadAd(const AdRequest& request) {
+  if (destroyed_) return;
+  AdNetwork& net = AdNetwork::Get();
+  net.WriteJournal("ad-request banner " + std::to_string(slot_) + " " + adUnitId_ +
+                   " npa=" + AdNetwork::NpaText(request));
+  const unsigned id = ++loadId_;
+  auto self = shared_from_this();
+  if (adUnitId_.empty()) {
+    net.Post([self, id] {
+      AdError error{1, "Invalid request: the ad unit ID is empty"};
+      self->Answer(id, &error);
+    });
+    return;
+  }
+  net.PostLoad(AdKind::Banner, [self, id](const AdError* error) { self->Answer(id, error); });
+}
+
+void BannerView::Answer(unsigned loadId, const AdError* error) {
+  if (destroyed_ || loadId != loadId_) return;
+  if (error) {
+    OnAdFailedToLoad.Raise(*error);
+    return;
+  }
+  loaded_ = true;
+  if (!hidden_) AdNetwork::Get().WriteJournal("ad-show banner " + std::to_string(slot_));
+  OnAdLoaded.Raise();
+}
+
+void BannerView::Show() {
+  if (destroyed_) return;
+  const bool wasHidden = hidden_;
+  hidden_ = false;
+  if (loaded_ && wasHidden) AdNetwork::Get().WriteJournal("ad-show banner " + std::to_string(slot_));
+}
+
+void BannerView::Hide() {
+  if (destroyed_) return;
+  hidden_ = true;
+  AdNetwork::Get().WriteJournal("ad-hide banner " + std::to_string(slot_));
+}
+
+void BannerView::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  loaded_ = false;
+  AdNetwork::Get().WriteJournal("ad-destroy banner " + std::to_string(slot_));
+}
+
+void BannerView::Reflect(Reflector& r) {
+  const bool loaded = isLoaded();
+  const int width = size_.width, height = size_.height;
+  r.ReadOnly("adUnitId", adUnitId_);
+  r.ReadOnly("slot", slot_);
+  r.ReadOnly("width", width);
+  r.ReadOnly("height", height);
+  r.ReadOnly("position", position_);
+  r.ReadOnly("customPosition", customPosition_);
+  r.ReadOnly("x", x_);
+  r.ReadOnly("y", y_);
+  r.ReadOnly("loaded", loaded);
+  r.ReadOnly("hidden", hidden_);
+  r.ReadOnly("destroyed", destroyed_);
+}
+
+}  // namespace qm
