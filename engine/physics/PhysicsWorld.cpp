@@ -64,6 +64,7 @@ Impl::Impl(PhysicsWorld& w)
   previous.reserve(256);
   events.reserve(512);
   stack.reserve(256);
+  rayStack.reserve(256);
 }
 
 Impl::~Impl() {
@@ -130,7 +131,29 @@ void Impl::ResolveBody(ColliderRec& r) {
   dirty = true;
 }
 
+void Impl::AddToWorld(ObjInfo& info) {
+  const bool trigger = IsTriggerKind(info.kind);
+  const uint32_t layers = info.kind == ObjKind::BodySolid ? info.body->layerSet : 1u << info.collider->layer;
+  grid.Insert(info, layers, trigger);
+  if (!info.body && info.outside) gridRebuild = true;
+}
+
+void Impl::Moved(ObjInfo& info) {
+  if (!info.object || !info.object->getBroadphaseHandle()) return;
+  dynamics.updateSingleAabb(info.object);
+  grid.Update(info);
+  if (!info.body && info.outside) gridRebuild = true;
+}
+
+void Impl::PrepareQueries() {
+  Flush();
+  if (!gridRebuild) return;
+  gridRebuild = false;
+  grid.Rebuild();
+}
+
 void Impl::RemoveBodyFromWorld(BodyRec& b) {
+  grid.Remove(b.info);
   if (b.inWorld) dynamics.removeRigidBody(b.body.get());
   b.inWorld = false;
   if (b.compound)
@@ -141,7 +164,9 @@ void Impl::RemoveBodyFromWorld(BodyRec& b) {
 }
 
 void Impl::RemoveObject(ColliderRec& r) {
-  if (r.object && r.object->getBroadphaseHandle()) dynamics.removeCollisionObject(r.object.get());
+  if (!r.object || !r.object->getBroadphaseHandle()) return;
+  grid.Remove(r.info);
+  dynamics.removeCollisionObject(r.object.get());
 }
 
 void Impl::DetachFromBody(ColliderRec& r) {
@@ -197,6 +222,7 @@ void Impl::BuildCollider(ColliderRec& r) {
       if (!r.shape) return;
       if (!r.object) r.object = std::make_unique<btCollisionObject>();
       r.info = {ObjKind::BodyTrigger, &b, &r};
+      r.info.object = r.object.get();
       r.object->setCollisionShape(r.shape.get());
       r.object->setUserPointer(&r.info);
       r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -214,6 +240,7 @@ void Impl::BuildCollider(ColliderRec& r) {
   if (!r.shape) return;
   if (!r.object) r.object = std::make_unique<btCollisionObject>();
   r.info = {r.trigger ? ObjKind::StaticTrigger : ObjKind::StaticSolid, nullptr, &r};
+  r.info.object = r.object.get();
   r.object->setCollisionShape(r.shape.get());
   r.object->setUserPointer(&r.info);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -225,6 +252,7 @@ void Impl::BuildCollider(ColliderRec& r) {
   dynamics.addCollisionObject(r.object.get());
   // Static colliders sleep so Bullet leaves their bounds alone; moving one updates them by hand.
   r.object->forceActivationState(ISLAND_SLEEPING);
+  AddToWorld(r.info);
 }
 
 void Impl::PlaceStatic(ColliderRec& r) {
@@ -240,7 +268,7 @@ void Impl::PlaceStatic(ColliderRec& r) {
   r.localRot = wq;
   if (r.object) {
     r.object->setWorldTransform(ToBt(r.localPos, r.localRot));
-    if (r.object->getBroadphaseHandle()) dynamics.updateSingleAabb(r.object.get());
+    Moved(r.info);
   }
 }
 
@@ -258,6 +286,7 @@ void Impl::BuildBody(BodyRec& b) {
   const bool existed = b.body != nullptr;
   btVector3 keepV(0, 0, 0), keepW(0, 0, 0);
   if (existed) keepV = b.body->getLinearVelocity(), keepW = b.body->getAngularVelocity();
+  grid.Remove(b.info);
   if (b.inWorld) dynamics.removeRigidBody(b.body.get());
   b.inWorld = false;
   for (ColliderRec* t : b.triggers) RemoveObject(*t);
@@ -324,6 +353,7 @@ void Impl::BuildBody(BodyRec& b) {
   }
   btRigidBody& body = *b.body;
   b.info = {ObjKind::BodySolid, &b, nullptr};
+  b.info.object = &body;
   body.setUserPointer(&b.info);
   int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -363,9 +393,10 @@ void Impl::BuildBody(BodyRec& b) {
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0);
   }
+  AddToWorld(b.info);
   PlaceTriggers(b);
   for (ColliderRec* tr : b.triggers)
-    if (tr->object) dynamics.addCollisionObject(tr->object.get());
+    if (tr->object) dynamics.addCollisionObject(tr->object.get()), AddToWorld(tr->info);
 }
 
 void Impl::Flush() {
@@ -398,9 +429,10 @@ void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
     body.setAngularVelocity(btVector3(0, 0, 0));
   }
   if (!b.kinematic) body.activate(true);
-  dynamics.updateSingleAabb(&body);
   b.pos = p;
   b.rot = q;
+  b.moved = true;
+  Moved(b.info);
 }
 
 void Impl::PullTransforms(float dt) {
@@ -432,6 +464,7 @@ void Impl::PullTransforms(float dt) {
     const uint64_t stamp = ChainStamp(t, nullptr);
     b.kinematicVel = Vector3::zero();
     b.movedByScript = false;
+    b.moved = false;
     bool moved = stamp != b.stamp;
     Vector3 p = moved ? t->position() : b.pos;
     Quaternion q = moved ? t->rotation() : b.rot;
@@ -455,9 +488,10 @@ void Impl::PullTransforms(float dt) {
         body.setWorldTransform(target);
         b.kinematicVel = delta / dt;
       }
-      dynamics.updateSingleAabb(&body);
       b.pos = p;
       b.rot = q;
+      b.moved = true;
+      Moved(b.info);
     } else {
       SetBodyPose(b, p, q, true);
     }
@@ -493,8 +527,10 @@ void Impl::PullTransforms(float dt) {
     const Quaternion wq = t->rotation();
     r.localPos = inv * (wp + (r.kind == ColliderShape::Wheel ? Vector3::zero() : wq * r.centre) - b.pos);
     r.localRot = inv * wq;
-    if (r.childIndex >= 0)
+    if (r.childIndex >= 0) {
       b.compound->updateChildTransform(r.childIndex, b.comShift.inverse() * ToBt(r.localPos, r.localRot), true);
+      Moved(b.info);
+    }
   }
   Flush();
 }
@@ -555,11 +591,20 @@ void Impl::PushTransforms() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
-    if (b.kinematic ? !b.movedByScript : !b.simulated) continue;
-    ReadBodyPose(b);
-    Transform* t = b.rb->transform();
-    t->SetPositionAndRotation(b.pos, b.rot);
-    b.stamp = ChainStamp(t, nullptr);
+    if (!b.kinematic && b.simulated) {
+      ReadBodyPose(b);
+      Moved(b.info);
+      b.moved = true;
+    }
+    if (!b.moved) continue;
+    if (!b.kinematic || b.movedByScript) {
+      Transform* t = b.rb->transform();
+      t->SetPositionAndRotation(b.pos, b.rot);
+      b.stamp = ChainStamp(t, nullptr);
+    }
+    if (b.triggers.empty()) continue;
+    PlaceTriggers(b);
+    for (ColliderRec* tr : b.triggers) Moved(tr->info);
   }
 }
 
@@ -749,13 +794,13 @@ void Impl::TeleportBody(BodyRec& b) {
   b.stamp = ChainStamp(t, nullptr);
   b.kinematicVel = Vector3::zero();
   PlaceTriggers(b);
-  for (ColliderRec* tr : b.triggers)
-    if (tr->object && tr->object->getBroadphaseHandle()) dynamics.updateSingleAabb(tr->object.get());
+  for (ColliderRec* tr : b.triggers) Moved(tr->info);
 }
 
 // ================================================================ PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Runtime& rt) : rt_(rt) {
+  InstallBulletMemory();
   for (auto& m : matrix_) m = ~0u;
   impl_ = std::make_unique<Impl>(*this);
 }
@@ -818,7 +863,7 @@ std::span<Rigidbody* const> PhysicsWorld::bodies() const { return impl_->bodyLis
 void PhysicsWorld::FixedStep(float dt) {
   if (dt <= 0) return;
   Impl& m = *impl_;
-  m.Flush();
+  m.PrepareQueries();
   m.PullTransforms(dt);
   m.Integrate(dt);
   for (auto& b : m.bodies)
@@ -846,7 +891,7 @@ void PhysicsWorld::ComponentDestroying(Component* c) {
   }
 }
 
-void PhysicsWorld::SceneUnloaded() { impl_->Flush(); }
+void PhysicsWorld::SceneUnloaded() { impl_->PrepareQueries(); }
 
 void PhysicsWorld::Teleported(GameObject* go) {
   if (!go) return;
