@@ -73,6 +73,7 @@ struct ColliderRec {
   bool trigger = false;
   bool needsBuild = true;                        // shape or membership changed
   bool meshRejected = false;                     // error already logged for a mesh on a moving body
+  bool poseRejected = false;                     // left out for a pose that is not a number
   Vector3 scale = Vector3::one();                // lossy scale the shape was built with
   Vector3 centre;                                // shape centre in the transform's rotated frame, scaled
   std::shared_ptr<MeshCache> mesh;               // keeps a mesh collider's data alive

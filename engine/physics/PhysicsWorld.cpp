@@ -38,6 +38,18 @@ bool ChildShapePairCallback(const btCollisionShape* a, const btCollisionShape* b
   return g_steppingWorld->impl().ChildPairAllowed(*ra, *rb);
 }
 
+bool FinitePose(Vector3 p, Quaternion q) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
+         std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A pose that is not a number would poison Bullet's trees: it is refused with a log line.
+bool CheckPose(Vector3 p, Quaternion q, const GameObject* go) {
+  if (FinitePose(p, q)) return true;
+  Debug::LogError("Physics: '" + go->name + "' has a position or rotation that is not a finite number; kept where it was");
+  return false;
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
@@ -204,6 +216,14 @@ void Impl::BuildCollider(ColliderRec& r) {
     if (auto& m = static_cast<MeshCollider&>(c).sharedMesh()) r.mesh = MeshCacheOf(*m);
   }
   if (r.shape) r.shape->setUserPointer(&r);
+  if (!FinitePose(wp, wq) || !FinitePose(r.scale, Quaternion::identity())) {
+    Debug::LogError("Physics: collider on '" + c.gameObject()->name + "' has a pose that is not a finite number; left out");
+    r.shape.reset();
+    r.poseRejected = true;
+    r.stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
+    return;
+  }
+  r.poseRejected = false;
   const Vector3 shapePos = wp + wq * centre;
   const Transform* bodyT = r.body ? r.body->rb->transform() : nullptr;
   r.stamp = ChainStamp(t, bodyT);
@@ -264,6 +284,7 @@ void Impl::PlaceStatic(ColliderRec& r) {
     dirty = true;
     return;
   }
+  if (!CheckPose(wp, wq, r.collider->gameObject())) return;
   r.localPos = wp + wq * r.centre;
   r.localRot = wq;
   if (r.object) {
@@ -296,6 +317,7 @@ void Impl::BuildBody(BodyRec& b) {
   Transform* t = rb.transform();
   b.pos = t->position();
   b.rot = t->rotation();
+  if (!CheckPose(b.pos, b.rot, rb.gameObject())) b.pos = Vector3::zero(), b.rot = Quaternion::identity();
   b.stamp = ChainStamp(t, nullptr);
   b.kinematic = rb.isKinematic_;
   b.detect = rb.detectCollisions_;
@@ -418,6 +440,7 @@ void Impl::Flush() {
 // ---------------------------------------------------------------- the step
 
 void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
+  if (!CheckPose(p, q, b.rb->gameObject())) return;
   btRigidBody& body = *b.body;
   const btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
   body.setCenterOfMassTransform(ToBt(p, q) * b.comShift);
@@ -476,7 +499,7 @@ void Impl::PullTransforms(float dt) {
       moved = true;
       b.movedByScript = true;
     }
-    if (!moved) continue;
+    if (!moved || !CheckPose(p, q, rb.gameObject())) continue;
     if (b.kinematic) {
       const Vector3 delta = p - b.pos;
       const bool jump = delta.magnitude() > kKinematicJump;
@@ -509,6 +532,11 @@ void Impl::PullTransforms(float dt) {
     const uint64_t stamp = ChainStamp(t, bodyT);
     if (stamp == r.stamp) continue;
     r.stamp = stamp;
+    if (r.poseRejected) {
+      r.needsBuild = true;
+      dirty = true;
+      continue;
+    }
     ResolveBody(r);
     if (r.needsBuild) continue;
     if (!r.body) {

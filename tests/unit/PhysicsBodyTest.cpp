@@ -210,5 +210,34 @@ TEST_F(PhysicsBody, TeleportPutsTheBodyAtRestWhileAPlainMoveKeepsItsVelocity) {
   ExpectNear(rb->transform()->position(), {-20, 5, 0}, 1e-4f);
 }
 
+TEST_F(PhysicsBody, BadNumbersAreRefusedWithALogLine) {
+  Rigidbody* rb = SphereBody("Ball", {0, 5, 0});
+  rb->SetUseGravity(false);
+  Frames(1);
+  const float nan = std::nanf("");
+  rb->AddForce({nan, 0, 0});
+  rb->AddTorque({0, std::numeric_limits<float>::infinity(), 0});
+  rb->SetVelocity({nan, 1, 1});
+  rb->SetMass(-3);
+  rb->transform()->SetPosition({nan, 0, 0});
+  Frames(2);
+  EXPECT_EQ(rb->velocity(), Vector3::zero());
+  EXPECT_EQ(rb->mass(), 1.0f);
+  EXPECT_EQ(rb->position(), (Vector3{0, 5, 0}));
+  rb->transform()->SetPosition({1, 5, 0});
+  Frames(1);
+  EXPECT_NEAR(rb->position().x, 1.0f, 1e-5f) << "a good pose is taken again";
+  GameObject* lost = Object("Lost", {nan, 0, 0});
+  Box(lost, {1, 1, 1});
+  Frames(1);
+  lost->transform()->SetPosition({0, 0, 20});
+  Frames(1);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 10}, {0, 0, 1}, 20));
+  int errors = 0;
+  for (auto& line : env.log.lines()) errors += line.level == LogLevel::Error;
+  EXPECT_GE(errors, 5);
+  EXPECT_LT(errors, 12) << "one line per refusal, not one per step";
+}
+
 }  // namespace
 }  // namespace qm
