@@ -116,6 +116,8 @@ struct BodyRec {
   bool movedByScript = false;    // kinematic: MovePosition/MoveRotation applied this step
   bool simulated = false;        // dynamic and awake when the step began
   bool moved = false;            // placed or moved by the last step
+  float ccdRadius = 0;           // continuous detection: radius of the swept sphere, 0 when off
+  btVector3 ccdStart{0, 0, 0};   // centre of mass before the step
   btVector3 stepStartVel{0, 0, 0}, stepStartAngVel{0, 0, 0};  // before this step's forces
   size_t index = 0;              // in Impl::bodies
 };
@@ -188,6 +190,8 @@ struct Impl final : btOverlapFilterCallback {
   // Runs the wheels of one body for one step (WheelCollider.cpp).
   void StepWheels(BodyRec& body, float dt);
   static float WheelSpin(WheelCollider& w, float torque, float brake, float dt);
+  // First solid (not of `self`, on a layer `self` collides with) a sphere swept from-to meets.
+  bool SweepSolids(const BodyRec& self, const btVector3& from, const btVector3& to, float radius, float& fraction);
   bool WheelRay(const BodyRec& self, const btVector3& from, const btVector3& to, int layer, RaycastHit& hit,
                 ColliderRec*& hitRec);
   bool ChildPairAllowed(const ColliderRec& a, const ColliderRec& b) const;
@@ -209,6 +213,7 @@ struct Impl final : btOverlapFilterCallback {
   void PullTransforms(float dt);
   void Integrate(float dt);
   void PushTransforms();
+  void ClampFastBodies();
   void CollectContacts();
   void Deliver();
   void DeliverSide(const Event& e, bool sideA);

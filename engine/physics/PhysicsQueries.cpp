@@ -184,6 +184,18 @@ int PhysicsWorld::OverlapSphere(Vector3 position, float radius, std::span<Collid
   return static_cast<int>(count);
 }
 
+bool Impl::SweepSolids(const BodyRec& self, const btVector3& from, const btVector3& to, float radius,
+                       float& fraction) {
+  Filter f;
+  f.mask = self.collideMask;
+  f.triggers = false;
+  f.ignore = &self;
+  Nearest n;
+  if (!CastNearest(*this, from, to, radius, f, n)) return false;
+  fraction = n.hit.t;
+  return true;
+}
+
 bool Impl::WheelRay(const BodyRec& self, const btVector3& from, const btVector3& to, int layer, RaycastHit& hit,
                     ColliderRec*& hitRec) {
   Filter f;

@@ -50,6 +50,15 @@ bool CheckPose(Vector3 p, Quaternion q, const GameObject* go) {
   return false;
 }
 
+// Places a body without giving it motion. (Bullet's setCenterOfMassTransform keeps a kinematic
+// body's old pose as the start of its next move, which would read as a velocity.)
+void Place(btRigidBody& body, const btTransform& t) {
+  body.setCenterOfMassTransform(t);
+  body.setInterpolationWorldTransform(t);
+  body.setInterpolationLinearVelocity(body.getLinearVelocity());
+  body.setInterpolationAngularVelocity(body.getAngularVelocity());
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
@@ -391,17 +400,16 @@ void Impl::BuildBody(BodyRec& b) {
                                  RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
   body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
                                   RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
+  // Bullet's own continuous detection skips compound shapes; ClampFastBodies does it instead.
+  body.setCcdMotionThreshold(0);
+  b.ccdRadius = 0;
   if (b.ccd != CollisionDetectionMode::Discrete && b.compound->getNumChildShapes() > 0) {
     btVector3 lo, hi;
     b.compound->getAabb(btTransform::getIdentity(), lo, hi);
-    btVector3 e = hi - lo;
-    float minExtent = std::max(0.01f, std::min(e.x(), std::min(e.y(), e.z())));
-    body.setCcdMotionThreshold(minExtent * 0.5f);
-    body.setCcdSweptSphereRadius(minExtent * 0.2f);
-  } else {
-    body.setCcdMotionThreshold(0);
+    const btVector3 e = hi - lo;
+    b.ccdRadius = std::max(0.005f, 0.5f * std::min(e.x(), std::min(e.y(), e.z())));
   }
-  body.setCenterOfMassTransform(ToBt(b.pos, b.rot) * b.comShift);
+  Place(body, ToBt(b.pos, b.rot) * b.comShift);
   body.setGravity(btVector3(0, 0, 0));
   dynamics.addRigidBody(&body);
   b.inWorld = true;
@@ -443,7 +451,7 @@ void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
   if (!CheckPose(p, q, b.rb->gameObject())) return;
   btRigidBody& body = *b.body;
   const btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
-  body.setCenterOfMassTransform(ToBt(p, q) * b.comShift);
+  Place(body, ToBt(p, q) * b.comShift);
   if (keepVelocity) {
     body.setLinearVelocity(v);
     body.setAngularVelocity(w);
@@ -505,7 +513,7 @@ void Impl::PullTransforms(float dt) {
       const bool jump = delta.magnitude() > kKinematicJump;
       btTransform target = ToBt(p, q) * b.comShift;
       if (jump) {
-        body.setCenterOfMassTransform(target);
+        Place(body, target);
       } else {
         // Bullet derives the kinematic velocity from the previous pose at the step.
         body.setWorldTransform(target);
@@ -609,6 +617,38 @@ void Impl::Integrate(float dt) {
   }
 }
 
+void Impl::ClampFastBodies() {
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.kinematic || b.ccdRadius <= 0 || !b.simulated) continue;
+    btRigidBody& body = *b.body;
+    const btVector3 end = body.getCenterOfMassPosition();
+    const btVector3 motion = end - b.ccdStart;
+    if (motion.length2() <= b.ccdRadius * b.ccdRadius) continue;
+    // The sphere that fits inside the body, swept over the step's move. Where it meets a solid,
+    // the body goes only as far as its leading side (its bounds along the move) reaches, plus a
+    // little into the solid, so that the next step finds the contact and resolves the impact.
+    float fraction;
+    if (!SweepSolids(b, b.ccdStart, end, b.ccdRadius, fraction)) continue;
+    const float length = motion.length();
+    const btVector3 dir = motion / length;
+    btTransform start = body.getWorldTransform();
+    start.setOrigin(b.ccdStart);
+    btVector3 lo, hi;
+    b.compound->getAabb(start, lo, hi);
+    float lead = 0;
+    for (int i = 0; i < 3; ++i) lead += std::fabs(dir[i]) * (dir[i] > 0 ? hi[i] - b.ccdStart[i] : b.ccdStart[i] - lo[i]);
+    lead = std::max(b.ccdRadius, lead);
+    const float overlap = std::min(0.05f, 0.2f * b.ccdRadius);
+    const float travel = fraction * length - (lead - b.ccdRadius) + overlap;
+    if (travel >= length) continue;
+    btTransform t = body.getWorldTransform();
+    t.setOrigin(b.ccdStart + dir * std::max(0.0f, travel));
+    body.setWorldTransform(t);
+    body.setInterpolationWorldTransform(t);
+  }
+}
+
 void Impl::ReadBodyPose(BodyRec& b) {
   const btTransform f = BodyFrame(b);
   b.pos = FromBt(f.getOrigin());
@@ -633,6 +673,16 @@ void Impl::PushTransforms() {
     if (b.triggers.empty()) continue;
     PlaceTriggers(b);
     for (ColliderRec* tr : b.triggers) Moved(tr->info);
+  }
+  // A dynamic body below another one keeps its own pose: writing the parent's transform moved it
+  // along, so it is written back (user moves were taken before the step, so this is all ours).
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.kinematic) continue;
+    Transform* t = b.rb->transform();
+    if (!t->parent() || ChainStamp(t, nullptr) == b.stamp) continue;
+    t->SetPositionAndRotation(b.pos, b.rot);
+    b.stamp = ChainStamp(t, nullptr);
   }
 }
 
@@ -894,11 +944,15 @@ void PhysicsWorld::FixedStep(float dt) {
   m.PrepareQueries();
   m.PullTransforms(dt);
   m.Integrate(dt);
-  for (auto& b : m.bodies)
-    if (b->inWorld) m.PlaceTriggers(*b);
+  for (auto& b : m.bodies) {
+    if (!b->inWorld) continue;
+    m.PlaceTriggers(*b);
+    b->ccdStart = b->body->getCenterOfMassPosition();
+  }
   g_steppingWorld = this;
   m.dynamics.stepSimulation(dt, 0, dt);
   g_steppingWorld = nullptr;
+  m.ClampFastBodies();
   ++stepCount_;
   m.PushTransforms();
   m.CollectContacts();

@@ -129,6 +129,18 @@ TEST_F(PhysicsContacts, IgnoredLayersPassThroughEachOther) {
   EXPECT_EQ(log->Count("CollisionEnter"), 1);
 }
 
+TEST_F(PhysicsContacts, IgnoredColliderPairsPassThroughEachOther) {
+  Ground();
+  GameObject* plate = Object("Plate", {0, 1, 0});
+  BoxCollider* plateCol = Box(plate, {4, 0.2f, 4});
+  Rigidbody* a = SphereBody("A", {-1, 2, 0});
+  Rigidbody* b = SphereBody("B", {1, 2, 0});
+  Physics::IgnoreCollision(a->GetComponent<SphereCollider>(), plateCol);
+  Seconds(1.5f);
+  EXPECT_NEAR(a->transform()->position().y, 0.5f, 0.05f) << "through the plate onto the ground";
+  EXPECT_NEAR(b->transform()->position().y, 1.6f, 0.05f) << "resting on the plate";
+}
+
 // Deactivates or destroys the other party from inside the callback.
 class Wrecker : public Component {
   QM_COMPONENT(Wrecker)
