@@ -30,6 +30,7 @@ namespace qm::physics_detail {
 
 struct BodyRec;
 struct ColliderRec;
+struct WheelContact;
 
 // What a Bullet collision object stands for (its user pointer).
 enum class ObjKind : uint8_t { StaticSolid, StaticTrigger, BodySolid, BodyTrigger };
@@ -178,8 +179,6 @@ struct Impl final : btOverlapFilterCallback {
   std::vector<RawContact> raw;
   std::vector<Pair> current, previous;
   std::vector<Event> events;
-  std::vector<const btDbvtNode*> stack;  // for overlap queries
-  std::vector<std::pair<const btDbvtNode*, float>> rayStack;  // for casts
   QueryGrid grid;
   bool gridRebuild = false;  // static colliders came beyond the grid's bounds
 
@@ -190,6 +189,9 @@ struct Impl final : btOverlapFilterCallback {
   // Runs the wheels of one body for one step (WheelCollider.cpp).
   void StepWheels(BodyRec& body, float dt);
   static float WheelSpin(WheelCollider& w, float torque, float brake, float dt);
+  void Suspension(BodyRec& b, WheelContact& c, float sprung, float dt);
+  // Applies the tyre's impulses; returns the wheel's spin.
+  float Tyre(BodyRec& b, WheelContact& c, float torque, float brake, float dt);
   // First solid (not of `self`, on a layer `self` collides with) a sphere swept from-to meets.
   bool SweepSolids(const BodyRec& self, const btVector3& from, const btVector3& to, float radius, float& fraction);
   bool WheelRay(const BodyRec& self, const btVector3& from, const btVector3& to, int layer, RaycastHit& hit,
@@ -201,7 +203,11 @@ struct Impl final : btOverlapFilterCallback {
   void ResolveBody(ColliderRec& r);
   void DetachFromBody(ColliderRec& r);
   void BuildCollider(ColliderRec& r);
+  void AttachToBody(ColliderRec& r, Vector3 wp, Quaternion wq);
+  void MakeStatic(ColliderRec& r, Vector3 pos, Quaternion rot);
   void BuildBody(BodyRec& b);
+  const PhysicMaterial* FillCompound(BodyRec& b);
+  void ConfigureBody(BodyRec& b, const PhysicMaterial* material);
   void RemoveBodyFromWorld(BodyRec& b);
   void RemoveObject(ColliderRec& r);
   void AddToWorld(ObjInfo& info);
@@ -211,6 +217,9 @@ struct Impl final : btOverlapFilterCallback {
   void PlaceStatic(ColliderRec& r);
   void PlaceTriggers(BodyRec& b);
   void PullTransforms(float dt);
+  void PullSettings(BodyRec& b);
+  void PullPose(BodyRec& b, float dt);
+  void PullCollider(ColliderRec& r);
   void Integrate(float dt);
   void PushTransforms();
   void ClampFastBodies();

@@ -84,8 +84,6 @@ Impl::Impl(PhysicsWorld& w)
   current.reserve(256);
   previous.reserve(256);
   events.reserve(512);
-  stack.reserve(256);
-  rayStack.reserve(256);
 }
 
 Impl::~Impl() {
@@ -233,40 +231,49 @@ void Impl::BuildCollider(ColliderRec& r) {
     return;
   }
   r.poseRejected = false;
-  const Vector3 shapePos = wp + wq * centre;
-  const Transform* bodyT = r.body ? r.body->rb->transform() : nullptr;
-  r.stamp = ChainStamp(t, bodyT);
-  if (r.body) {
-    BodyRec& b = *r.body;
-    // The body may not be built yet: its frame is its transform's.
-    const Vector3 bodyPos = bodyT->position();
-    const Quaternion inv = Quaternion::Inverse(bodyT->rotation());
-    r.localPos = inv * ((r.kind == ColliderShape::Wheel ? wp : shapePos) - bodyPos);
-    r.localRot = inv * wq;
-    r.centroid = r.localPos;
-    auto& list = r.kind == ColliderShape::Wheel ? b.wheels : r.trigger ? b.triggers : b.solids;
-    if (std::find(list.begin(), list.end(), &r) == list.end()) list.push_back(&r);
-    if (r.kind == ColliderShape::Wheel) return;
-    if (r.trigger) {
-      if (!r.shape) return;
-      if (!r.object) r.object = std::make_unique<btCollisionObject>();
-      r.info = {ObjKind::BodyTrigger, &b, &r};
-      r.info.object = r.object.get();
-      r.object->setCollisionShape(r.shape.get());
-      r.object->setUserPointer(&r.info);
-      r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      r.object->forceActivationState(DISABLE_DEACTIVATION);
-      // Placed and added with its body.
-      b.needsBuild = true;
-    } else {
-      RemoveBodyFromWorld(b);
-    }
-    dirty = true;
+  r.stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
+  if (r.body) return AttachToBody(r, wp, wq);
+  MakeStatic(r, wp + wq * centre, wq);
+}
+
+void Impl::AttachToBody(ColliderRec& r, Vector3 wp, Quaternion wq) {
+  BodyRec& b = *r.body;
+  // The body may not be built yet: its frame is its transform's.
+  const Transform* bodyT = b.rb->transform();
+  const Quaternion inv = Quaternion::Inverse(bodyT->rotation());
+  r.localPos = inv * ((r.kind == ColliderShape::Wheel ? wp : wp + wq * r.centre) - bodyT->position());
+  r.localRot = inv * wq;
+  r.centroid = r.localPos;
+  std::erase(b.solids, &r);
+  std::erase(b.triggers, &r);
+  std::erase(b.wheels, &r);
+  if (r.kind == ColliderShape::Wheel) {
+    b.wheels.push_back(&r);
     return;
   }
-  r.localPos = shapePos;
-  r.localRot = wq;
+  dirty = true;
+  if (!r.trigger) {
+    b.solids.push_back(&r);
+    RemoveBodyFromWorld(b);
+    return;
+  }
+  b.triggers.push_back(&r);
   if (!r.shape) return;
+  if (!r.object) r.object = std::make_unique<btCollisionObject>();
+  r.info = {ObjKind::BodyTrigger, &b, &r};
+  r.info.object = r.object.get();
+  r.object->setCollisionShape(r.shape.get());
+  r.object->setUserPointer(&r.info);
+  r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  r.object->forceActivationState(DISABLE_DEACTIVATION);
+  b.needsBuild = true;  // placed and added with its body
+}
+
+void Impl::MakeStatic(ColliderRec& r, Vector3 pos, Quaternion rot) {
+  r.localPos = pos;
+  r.localRot = rot;
+  if (!r.shape) return;
+  const PhysicMaterial& material = r.collider->material();
   if (!r.object) r.object = std::make_unique<btCollisionObject>();
   r.info = {r.trigger ? ObjKind::StaticTrigger : ObjKind::StaticSolid, nullptr, &r};
   r.info.object = r.object.get();
@@ -275,8 +282,8 @@ void Impl::BuildCollider(ColliderRec& r) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   r.object->setCollisionFlags(flags);
-  r.object->setFriction(std::sqrt(std::max(0.0f, c.material().dynamicFriction)));
-  r.object->setRestitution(std::sqrt(Mathf::Clamp01(c.material().bounciness)));
+  r.object->setFriction(std::sqrt(std::max(0.0f, material.dynamicFriction)));
+  r.object->setRestitution(std::sqrt(Mathf::Clamp01(material.bounciness)));
   r.object->setWorldTransform(ToBt(r.localPos, r.localRot));
   dynamics.addCollisionObject(r.object.get());
   // Static colliders sleep so Bullet leaves their bounds alone; moving one updates them by hand.
@@ -310,31 +317,11 @@ void Impl::PlaceTriggers(BodyRec& b) {
   }
 }
 
-void Impl::BuildBody(BodyRec& b) {
-  b.needsBuild = false;
+// The compound shape of a body's solid colliders around its centre of mass (set by hand, or the
+// volume-weighted centre of the colliders); returns the surface of the first.
+const PhysicMaterial* Impl::FillCompound(BodyRec& b) {
   Rigidbody& rb = *b.rb;
-  const bool existed = b.body != nullptr;
-  btVector3 keepV(0, 0, 0), keepW(0, 0, 0);
-  if (existed) keepV = b.body->getLinearVelocity(), keepW = b.body->getAngularVelocity();
-  grid.Remove(b.info);
-  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-  b.inWorld = false;
-  for (ColliderRec* t : b.triggers) RemoveObject(*t);
-  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
   while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
-
-  Transform* t = rb.transform();
-  b.pos = t->position();
-  b.rot = t->rotation();
-  if (!CheckPose(b.pos, b.rot, rb.gameObject())) b.pos = Vector3::zero(), b.rot = Quaternion::identity();
-  b.stamp = ChainStamp(t, nullptr);
-  b.kinematic = rb.isKinematic_;
-  b.detect = rb.detectCollisions_;
-  b.mass = std::max(rb.mass_, 1e-7f);
-  b.constraints = rb.constraints_;
-  b.ccd = rb.collisionDetectionMode_;
-
-  // Centre of mass: set by hand, or the volume-weighted centre of the solid colliders.
   float totalVolume = 0;
   Vector3 weighted;
   for (ColliderRec* s : b.solids)
@@ -342,7 +329,6 @@ void Impl::BuildBody(BodyRec& b) {
   b.com = rb.customCenterOfMass_ ? rb.centerOfMass_ : totalVolume > 0 ? weighted / totalVolume : Vector3::zero();
   if (!rb.customCenterOfMass_) rb.centerOfMass_ = b.com;
   b.comShift = btTransform(btQuaternion::getIdentity(), ToBt(b.com));
-
   b.layerSet = 0;
   b.collideMask = 0;
   const btTransform toCom = b.comShift.inverse();
@@ -363,25 +349,11 @@ void Impl::BuildBody(BodyRec& b) {
     b.collideMask |= world.LayerCollisionMask(s->layer);
     if (!material) material = &s->collider->material();
   }
+  return material;
+}
 
-  btVector3 inertia(0, 0, 0);
-  const float mass = b.kinematic ? 0.0f : b.mass;
-  if (!b.kinematic) {
-    if (b.compound->getNumChildShapes() > 0) {
-      b.compound->calculateLocalInertia(mass, inertia);
-    } else {
-      inertia = btVector3(1, 1, 1) * (mass / 6.0f);
-    }
-  }
-  if (!existed) {
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.compound.get(), inertia);
-    b.body = std::make_unique<btRigidBody>(ci);
-    keepV = ToBt(rb.velocity_);
-    keepW = AxialToBt(rb.angularVelocity_);
-  } else {
-    b.body->setCollisionShape(b.compound.get());
-    b.body->setMassProps(mass, inertia);
-  }
+// Flags, surface, damping, constraints and continuous detection of a built body.
+void Impl::ConfigureBody(BodyRec& b, const PhysicMaterial* material) {
   btRigidBody& body = *b.body;
   b.info = {ObjKind::BodySolid, &b, nullptr};
   b.info.object = &body;
@@ -390,7 +362,7 @@ void Impl::BuildBody(BodyRec& b) {
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body.setCollisionFlags(flags);
   body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-  body.setDamping(0, 0);
+  body.setDamping(0, 0);  // drag is ours
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
   if (material) {
     body.setFriction(std::sqrt(std::max(0.0f, material->dynamicFriction)));
@@ -409,6 +381,46 @@ void Impl::BuildBody(BodyRec& b) {
     const btVector3 e = hi - lo;
     b.ccdRadius = std::max(0.005f, 0.5f * std::min(e.x(), std::min(e.y(), e.z())));
   }
+}
+
+void Impl::BuildBody(BodyRec& b) {
+  b.needsBuild = false;
+  Rigidbody& rb = *b.rb;
+  const bool existed = b.body != nullptr;
+  // A rebuilt body goes on as it was; a new one starts with what was set on the component.
+  btVector3 v = existed ? b.body->getLinearVelocity() : ToBt(rb.velocity_);
+  btVector3 w = existed ? b.body->getAngularVelocity() : AxialToBt(rb.angularVelocity_);
+  grid.Remove(b.info);
+  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+  b.inWorld = false;
+  for (ColliderRec* t : b.triggers) RemoveObject(*t);
+  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
+
+  Transform* t = rb.transform();
+  b.pos = t->position();
+  b.rot = t->rotation();
+  if (!CheckPose(b.pos, b.rot, rb.gameObject())) b.pos = Vector3::zero(), b.rot = Quaternion::identity();
+  b.stamp = ChainStamp(t, nullptr);
+  b.kinematic = rb.isKinematic_;
+  b.detect = rb.detectCollisions_;
+  b.mass = std::max(rb.mass_, 1e-7f);
+  b.constraints = rb.constraints_;
+  b.ccd = rb.collisionDetectionMode_;
+  const PhysicMaterial* material = FillCompound(b);
+
+  btVector3 inertia(0, 0, 0);
+  const float mass = b.kinematic ? 0.0f : b.mass;
+  if (!b.kinematic && b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(mass, inertia);
+  else if (!b.kinematic) inertia = btVector3(1, 1, 1) * (mass / 6.0f);
+  if (!existed) {
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.compound.get(), inertia);
+    b.body = std::make_unique<btRigidBody>(ci);
+  } else {
+    b.body->setCollisionShape(b.compound.get());
+    b.body->setMassProps(mass, inertia);
+  }
+  ConfigureBody(b, material);
+  btRigidBody& body = *b.body;
   Place(body, ToBt(b.pos, b.rot) * b.comShift);
   body.setGravity(btVector3(0, 0, 0));
   dynamics.addRigidBody(&body);
@@ -418,8 +430,8 @@ void Impl::BuildBody(BodyRec& b) {
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    body.setLinearVelocity(keepV * body.getLinearFactor());
-    body.setAngularVelocity(keepW * body.getAngularFactor());
+    body.setLinearVelocity(v * body.getLinearFactor());
+    body.setAngularVelocity(w * body.getAngularFactor());
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0);
   }
@@ -466,108 +478,106 @@ void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
   Moved(b.info);
 }
 
+// Settings written on the component since the last step.
+void Impl::PullSettings(BodyRec& b) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  if (rb.isKinematic_ != b.kinematic || rb.detectCollisions_ != b.detect) {
+    b.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  if (rb.constraints_ != b.constraints) {
+    b.constraints = rb.constraints_;
+    body.setLinearFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezePositionX,
+                                   RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
+    body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
+                                    RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
+  }
+  const float m = std::max(rb.mass_, 1e-7f);
+  if (!b.kinematic && m != b.mass) {
+    const btVector3 inertia = body.getLocalInertia() * (m / b.mass);
+    b.mass = m;
+    body.setMassProps(m, inertia);
+    body.updateInertiaTensor();
+  }
+}
+
+// The body's transform moved, or MovePosition/MoveRotation asked for a pose.
+void Impl::PullPose(BodyRec& b, float dt) {
+  Rigidbody& rb = *b.rb;
+  Transform* t = rb.transform();
+  const uint64_t stamp = ChainStamp(t, nullptr);
+  b.kinematicVel = Vector3::zero();
+  b.movedByScript = false;
+  b.moved = false;
+  bool moved = stamp != b.stamp;
+  Vector3 p = moved ? t->position() : b.pos;
+  Quaternion q = moved ? t->rotation() : b.rot;
+  b.stamp = stamp;
+  if (b.hasMovePos || b.hasMoveRot) {
+    if (b.hasMovePos) p = b.movePos;
+    if (b.hasMoveRot) q = b.moveRot;
+    b.hasMovePos = b.hasMoveRot = false;
+    moved = true;
+    b.movedByScript = true;
+  }
+  if (!moved || !CheckPose(p, q, rb.gameObject())) return;
+  if (!b.kinematic) return SetBodyPose(b, p, q, true);
+  const Vector3 delta = p - b.pos;
+  const btTransform target = ToBt(p, q) * b.comShift;
+  if (delta.magnitude() > kKinematicJump) {
+    Place(*b.body, target);
+  } else {
+    // Bullet derives the kinematic velocity from the previous pose at the step.
+    b.body->setWorldTransform(target);
+    b.kinematicVel = delta / dt;
+  }
+  b.pos = p;
+  b.rot = q;
+  b.moved = true;
+  Moved(b.info);
+}
+
+// A collider's transform (or its layer) changed since the last step.
+void Impl::PullCollider(ColliderRec& r) {
+  GameObject* go = r.collider->gameObject();
+  if (Mathf::Clamp(go->layer, 0, 31) != r.layer && r.kind != ColliderShape::Wheel) {
+    r.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  const Transform* t = go->transform();
+  const uint64_t stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
+  if (stamp == r.stamp) return;
+  r.stamp = stamp;
+  if (r.poseRejected || t->lossyScale() != r.scale) {
+    r.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  ResolveBody(r);  // it may have moved to another parent
+  if (r.needsBuild) return;
+  if (!r.body) return PlaceStatic(r);
+  // A collider moved on its body: only its relative pose changes.
+  BodyRec& b = *r.body;
+  const Quaternion inv = Quaternion::Inverse(b.rot);
+  const Quaternion wq = t->rotation();
+  r.localPos = inv * (t->position() + (r.kind == ColliderShape::Wheel ? Vector3::zero() : wq * r.centre) - b.pos);
+  r.localRot = inv * wq;
+  if (r.childIndex >= 0) {
+    b.compound->updateChildTransform(r.childIndex, b.comShift.inverse() * ToBt(r.localPos, r.localRot), true);
+    Moved(b.info);
+  }
+}
+
 void Impl::PullTransforms(float dt) {
-  for (auto& bp : bodies) {
-    BodyRec& b = *bp;
-    Rigidbody& rb = *b.rb;
-    if (!b.inWorld) continue;
-    if (rb.isKinematic_ != b.kinematic || rb.detectCollisions_ != b.detect) {
-      b.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    btRigidBody& body = *b.body;
-    if (rb.constraints_ != b.constraints) {
-      b.constraints = rb.constraints_;
-      body.setLinearFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezePositionX,
-                                     RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
-      body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
-                                      RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
-    }
-    if (!b.kinematic && std::max(rb.mass_, 1e-7f) != b.mass) {
-      const float m = std::max(rb.mass_, 1e-7f);
-      btVector3 inertia = body.getLocalInertia() * (m / b.mass);
-      b.mass = m;
-      body.setMassProps(m, inertia);
-      body.updateInertiaTensor();
-    }
-    Transform* t = rb.transform();
-    const uint64_t stamp = ChainStamp(t, nullptr);
-    b.kinematicVel = Vector3::zero();
-    b.movedByScript = false;
-    b.moved = false;
-    bool moved = stamp != b.stamp;
-    Vector3 p = moved ? t->position() : b.pos;
-    Quaternion q = moved ? t->rotation() : b.rot;
-    b.stamp = stamp;
-    if (b.hasMovePos || b.hasMoveRot) {
-      if (b.hasMovePos) p = b.movePos;
-      if (b.hasMoveRot) q = b.moveRot;
-      b.hasMovePos = b.hasMoveRot = false;
-      moved = true;
-      b.movedByScript = true;
-    }
-    if (!moved || !CheckPose(p, q, rb.gameObject())) continue;
-    if (b.kinematic) {
-      const Vector3 delta = p - b.pos;
-      const bool jump = delta.magnitude() > kKinematicJump;
-      btTransform target = ToBt(p, q) * b.comShift;
-      if (jump) {
-        Place(body, target);
-      } else {
-        // Bullet derives the kinematic velocity from the previous pose at the step.
-        body.setWorldTransform(target);
-        b.kinematicVel = delta / dt;
-      }
-      b.pos = p;
-      b.rot = q;
-      b.moved = true;
-      Moved(b.info);
-    } else {
-      SetBodyPose(b, p, q, true);
-    }
+  for (auto& b : bodies) {
+    if (!b->inWorld) continue;
+    PullSettings(*b);
+    if (!b->needsBuild) PullPose(*b, dt);
   }
-  for (auto& cp : colliders) {
-    ColliderRec& r = *cp;
-    GameObject* go = r.collider->gameObject();
-    if (Mathf::Clamp(go->layer, 0, 31) != r.layer && r.kind != ColliderShape::Wheel) {
-      r.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    const Transform* t = go->transform();
-    const Transform* bodyT = r.body ? r.body->rb->transform() : nullptr;
-    const uint64_t stamp = ChainStamp(t, bodyT);
-    if (stamp == r.stamp) continue;
-    r.stamp = stamp;
-    if (r.poseRejected) {
-      r.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    ResolveBody(r);
-    if (r.needsBuild) continue;
-    if (!r.body) {
-      PlaceStatic(r);
-      continue;
-    }
-    // A collider moved on its body: only its relative pose changes.
-    if (t->lossyScale() != r.scale) {
-      r.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    BodyRec& b = *r.body;
-    const Quaternion inv = Quaternion::Inverse(b.rot);
-    const Vector3 wp = t->position();
-    const Quaternion wq = t->rotation();
-    r.localPos = inv * (wp + (r.kind == ColliderShape::Wheel ? Vector3::zero() : wq * r.centre) - b.pos);
-    r.localRot = inv * wq;
-    if (r.childIndex >= 0) {
-      b.compound->updateChildTransform(r.childIndex, b.comShift.inverse() * ToBt(r.localPos, r.localRot), true);
-      Moved(b.info);
-    }
-  }
+  for (auto& c : colliders) PullCollider(*c);
   Flush();
 }
 
@@ -748,6 +758,11 @@ void Impl::CollectContacts() {
       } else if (a == previous.size() || current[b].key < previous[a].key) {
         if (wanted == EventType::Enter) events.push_back({EventType::Enter, current[b]});
         ++b;
+      } else if (previous[a].trigger != current[b].trigger) {
+        // A collider became a trigger (or stopped being one): one kind of contact ends, the other begins.
+        if (wanted == EventType::Exit) events.push_back({EventType::Exit, previous[a]});
+        if (wanted == EventType::Enter) events.push_back({EventType::Enter, current[b]});
+        ++a, ++b;
       } else {
         if (wanted == EventType::Stay && current[b].awake) events.push_back({EventType::Stay, current[b]});
         ++a, ++b;

@@ -58,6 +58,15 @@ TEST_F(PhysicsContacts, ChildCollidersReportToTheirObjectAndTheirBodysObject) {
   EXPECT_EQ(hit.collider->gameObject(), bumper);
   EXPECT_EQ(hit.rigidbody, body);
   EXPECT_EQ(hit.transform, car->transform());
+
+  // Turned into a trigger, the only collider no longer holds the body up.
+  bumper->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Frames(2);
+  EXPECT_EQ(carLog->Count("TriggerEnter"), 1);
+  EXPECT_EQ(bumperLog->Count("TriggerEnter"), 1);
+  EXPECT_EQ(bumperLog->Count("CollisionExit"), 1) << "the touch as solids ends";
+  Seconds(1);
+  EXPECT_LT(car->transform()->position().y, -1.0f);
 }
 
 TEST_F(PhysicsContacts, TriggersReportEnterAndExitAsABodyPassesAndWhenTeleported) {
