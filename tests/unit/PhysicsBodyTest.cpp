@@ -271,6 +271,33 @@ TEST_F(PhysicsBody, MovePositionMovesKinematicBodiesWithAVelocity) {
   EXPECT_LT(Quaternion::Angle(lift->transform()->rotation(), Quaternion::Euler(0, 30, 0)), 0.01f);
 }
 
+TEST_F(PhysicsBody, InspectionReadsAndWritesTheBodysFields) {
+  Rigidbody* rb = SphereBody("Ball", {0, 5, 0}, 0.5f, 3.0f);
+  rb->SetUseGravity(false);
+  rb->SetVelocity({1, 2, 3});
+  auto read = [&](const char* name) {
+    Vector3 v;
+    float f = 0;
+    bool b = false;
+    FieldFinder finder(name, [&](const FieldHandle& h) {
+      if (h.kind == FieldKind::Vector3) v = *static_cast<Vector3*>(h.ptr);
+      if (h.kind == FieldKind::Float) f = *static_cast<float*>(h.ptr);
+      if (h.kind == FieldKind::Bool) b = *static_cast<bool*>(h.ptr);
+    });
+    rb->Reflect(finder);
+    EXPECT_TRUE(finder.found) << name;
+    return std::tuple{v, f, b};
+  };
+  EXPECT_EQ(std::get<0>(read("velocity")), (Vector3{1, 2, 3}));
+  EXPECT_EQ(std::get<1>(read("mass")), 3.0f);
+  EXPECT_FALSE(std::get<2>(read("useGravity")));
+  read("angularVelocity"), read("drag"), read("angularDrag"), read("isKinematic");
+  FieldFinder drag("drag", [](const FieldHandle& h) { *static_cast<float*>(h.ptr) = 4.0f; });
+  rb->Reflect(drag);
+  Frames(1);
+  EXPECT_NEAR(rb->velocity().x, 1.0f / (1.0f + 4.0f * 0.02f), 1e-4f) << "a drag written by name acts at the next step";
+}
+
 TEST_F(PhysicsBody, BadNumbersAreRefusedWithALogLine) {
   Rigidbody* rb = SphereBody("Ball", {0, 5, 0});
   rb->SetUseGravity(false);
