@@ -2,7 +2,7 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsCasts.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace qm {
@@ -71,22 +71,16 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   if (rec_) FlushedWorld();
   if (!rec_ || !rec_->shape || !(maxDistance > 0) || ray.direction.sqrMagnitude() < 1e-12f) return false;
   const float len = std::min(maxDistance, 1e5f);
-  const btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + ray.direction * len);
-  btCollisionObject* object = rec_->object ? rec_->object.get() : rec_->body ? rec_->body->body.get() : nullptr;
-  if (!object) return false;
-  btCollisionWorld::ClosestRayResultCallback cb(from, to);
-  btTransform tf = btTransform::getIdentity(), tt = btTransform::getIdentity();
-  tf.setOrigin(from);
-  tt.setOrigin(to);
-  btCollisionWorld::rayTestSingle(tf, tt, object, rec_->shape.get(), ColliderWorldTransform(*rec_), cb);
-  if (!cb.hasHit()) return false;
-  hit.point = FromBt(cb.m_hitPointWorld);
-  hit.normal = FromBt(cb.m_hitNormalWorld).normalized();
-  hit.distance = cb.m_closestHitFraction * len;
+  if (rec_->body && rec_->childIndex < 0 && !rec_->object) return false;
+  CastHit h;
+  if (!CastCollider(*rec_, ToBt(ray.origin), ToBt(ray.origin + ray.direction * len), 0, 1.0f, h)) return false;
+  hit.point = FromBt(h.point);
+  hit.normal = FromBt(h.normal).normalized();
+  hit.distance = h.t * len;
   hit.collider = const_cast<Collider*>(this);
   hit.rigidbody = rec_->body ? rec_->body->rb : nullptr;
   hit.transform = hit.rigidbody ? hit.rigidbody->transform() : transform();
-  hit.triangleIndex = -1;
+  hit.triangleIndex = h.triangle;
   return true;
 }
 

@@ -1,37 +1,13 @@
-// The project-wide layer name table.
+// LayerMask over the project-wide layer name table of engine/core/Layers.h.
 #include "engine/physics/Layers.h"
 
-#include <array>
+#include "engine/core/Layers.h"
 
 namespace qm {
 
-namespace {
-std::array<std::string, 32>& Names() {
-  static std::array<std::string, 32> names = [] {
-    std::array<std::string, 32> n;
-    n[0] = "Default";
-    n[1] = "TransparentFX";
-    n[2] = "Ignore Raycast";
-    n[4] = "Water";
-    n[5] = "UI";
-    return n;
-  }();
-  return names;
-}
-}  // namespace
+int LayerMask::NameToLayer(std::string_view name) { return name.empty() ? -1 : LayerNames::Find(std::string(name)); }
 
-int LayerMask::NameToLayer(std::string_view name) {
-  if (name.empty()) return -1;
-  auto& names = Names();
-  for (int i = 0; i < 32; ++i)
-    if (names[i] == name) return i;
-  return -1;
-}
-
-std::string LayerMask::LayerToName(int layer) {
-  if (layer < 0 || layer >= 32) return {};
-  return Names()[layer];
-}
+std::string LayerMask::LayerToName(int layer) { return LayerNames::Get(layer); }
 
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
   int mask = 0;
@@ -42,18 +18,17 @@ int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
 
 bool LayerMask::SetLayerName(int layer, std::string name) {
   if (layer < 0 || layer >= 32) return false;
-  Names()[layer] = std::move(name);
+  LayerNames::Set(layer, name);
   return true;
 }
 
 void LayerMask::ResetLayerNames() {
-  auto& n = Names();
-  for (auto& s : n) s.clear();
-  n[0] = "Default";
-  n[1] = "TransparentFX";
-  n[2] = "Ignore Raycast";
-  n[4] = "Water";
-  n[5] = "UI";
+  for (int i = 0; i < 32; ++i) LayerNames::Set(i, "");
+  LayerNames::Set(Layers::Default, "Default");
+  LayerNames::Set(Layers::TransparentFX, "TransparentFX");
+  LayerNames::Set(Layers::IgnoreRaycast, "Ignore Raycast");
+  LayerNames::Set(Layers::Water, "Water");
+  LayerNames::Set(Layers::UI, "UI");
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
-// Object layers 0-31 and their names. The name table is project-wide and the same for every run;
-// scenes name the layers they use (the game's "Player" and "Road") with LayerMask::SetLayerName.
+// Layer masks and the names of object layers 0-31. The names are the project-wide table of
+// engine/core/Layers.h (the same for every run); scenes name the layers they use (the game's
+// "Player" and "Road") with LayerMask::SetLayerName.
 #pragma once
 #include <initializer_list>
 #include <string>

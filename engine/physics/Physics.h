@@ -1,8 +1,10 @@
 // Scene queries and world settings of the physics of the running runtime: ray casts, sphere casts,
 // sphere overlaps, gravity, the layer collision matrix and the default trigger handling.
 //
-// Queries see the poses of the last physics step plus colliders added or removed since. They
-// allocate nothing; the *All variants that return a vector are the exception and say so.
+// Queries see the poses of the last physics step, plus colliders added, removed or teleported
+// since. A cast does not report a collider it starts inside (a sphere cast: one it starts
+// touching); triangle meshes are hit from both sides. Queries allocate nothing; the variants that
+// return a vector are the exception and say so.
 #pragma once
 #include <span>
 #include <vector>

@@ -3,6 +3,8 @@
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/QueryGrid.h"
 
 namespace qm {
 class Collider;
@@ -27,6 +30,7 @@ namespace qm::physics_detail {
 
 struct BodyRec;
 struct ColliderRec;
+struct WheelContact;
 
 // What a Bullet collision object stands for (its user pointer).
 enum class ObjKind : uint8_t { StaticSolid, StaticTrigger, BodySolid, BodyTrigger };
@@ -35,6 +39,15 @@ struct ObjInfo {
   ObjKind kind = ObjKind::StaticSolid;
   BodyRec* body = nullptr;       // for BodySolid and BodyTrigger
   ColliderRec* collider = nullptr;  // for everything but BodySolid (a compound of many)
+  btCollisionObject* object = nullptr;
+  // Place in the query grid.
+  bool inGrid = false;
+  bool outside = false;
+  int cells[4] = {0, 0, -1, -1};  // x0, z0, x1, z1
+  uint32_t seen = 0;
+  size_t gridIndex = 0;
+  uint32_t layers = 0;
+  bool trigger = false;
 };
 
 struct MeshCache {
@@ -61,6 +74,7 @@ struct ColliderRec {
   bool trigger = false;
   bool needsBuild = true;                        // shape or membership changed
   bool meshRejected = false;                     // error already logged for a mesh on a moving body
+  bool poseRejected = false;                     // left out for a pose that is not a number
   Vector3 scale = Vector3::one();                // lossy scale the shape was built with
   Vector3 centre;                                // shape centre in the transform's rotated frame, scaled
   std::shared_ptr<MeshCache> mesh;               // keeps a mesh collider's data alive
@@ -102,6 +116,9 @@ struct BodyRec {
   Vector3 preVel;                // velocity just before the last step resolved contacts
   bool movedByScript = false;    // kinematic: MovePosition/MoveRotation applied this step
   bool simulated = false;        // dynamic and awake when the step began
+  bool moved = false;            // placed or moved by the last step
+  float ccdRadius = 0;           // continuous detection: radius of the swept sphere, 0 when off
+  btVector3 ccdStart{0, 0, 0};   // centre of mass before the step
   btVector3 stepStartVel{0, 0, 0}, stepStartAngVel{0, 0, 0};  // before this step's forces
   size_t index = 0;              // in Impl::bodies
 };
@@ -162,8 +179,8 @@ struct Impl final : btOverlapFilterCallback {
   std::vector<RawContact> raw;
   std::vector<Pair> current, previous;
   std::vector<Event> events;
-  std::vector<const btDbvtNode*> stack;  // for overlap queries
-  btSphereShape castSphere{1.0f};
+  QueryGrid grid;
+  bool gridRebuild = false;  // static colliders came beyond the grid's bounds
 
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
   static bool Registered(const Collider* c, uint32_t id);
@@ -172,6 +189,11 @@ struct Impl final : btOverlapFilterCallback {
   // Runs the wheels of one body for one step (WheelCollider.cpp).
   void StepWheels(BodyRec& body, float dt);
   static float WheelSpin(WheelCollider& w, float torque, float brake, float dt);
+  void Suspension(BodyRec& b, WheelContact& c, float sprung, float dt);
+  // Applies the tyre's impulses; returns the wheel's spin.
+  float Tyre(BodyRec& b, WheelContact& c, float torque, float brake, float dt);
+  // First solid (not of `self`, on a layer `self` collides with) a sphere swept from-to meets.
+  bool SweepSolids(const BodyRec& self, const btVector3& from, const btVector3& to, float radius, float& fraction);
   bool WheelRay(const BodyRec& self, const btVector3& from, const btVector3& to, int layer, RaycastHit& hit,
                 ColliderRec*& hitRec);
   bool ChildPairAllowed(const ColliderRec& a, const ColliderRec& b) const;
@@ -181,14 +203,26 @@ struct Impl final : btOverlapFilterCallback {
   void ResolveBody(ColliderRec& r);
   void DetachFromBody(ColliderRec& r);
   void BuildCollider(ColliderRec& r);
+  void AttachToBody(ColliderRec& r, Vector3 wp, Quaternion wq);
+  void MakeStatic(ColliderRec& r, Vector3 pos, Quaternion rot);
   void BuildBody(BodyRec& b);
+  const PhysicMaterial* FillCompound(BodyRec& b);
+  void ConfigureBody(BodyRec& b, const PhysicMaterial* material);
   void RemoveBodyFromWorld(BodyRec& b);
   void RemoveObject(ColliderRec& r);
+  void AddToWorld(ObjInfo& info);
+  // Bullet's bounds of the object follow its pose, and the query grid its bounds.
+  void Moved(ObjInfo& info);
+  void PrepareQueries();
   void PlaceStatic(ColliderRec& r);
   void PlaceTriggers(BodyRec& b);
   void PullTransforms(float dt);
+  void PullSettings(BodyRec& b);
+  void PullPose(BodyRec& b, float dt);
+  void PullCollider(ColliderRec& r);
   void Integrate(float dt);
   void PushTransforms();
+  void ClampFastBodies();
   void CollectContacts();
   void Deliver();
   void DeliverSide(const Event& e, bool sideA);
@@ -213,5 +247,134 @@ btTransform ColliderWorldTransform(const ColliderRec& r);
 // Closest point of the collider's volume to p (Bullet space); returns false for shapes without one.
 bool ClosestPointBt(const ColliderRec& r, const btVector3& p, btVector3& out);
 uint64_t ChainStamp(const Transform* t, const Transform* stopAt);
+
+// ---------------------------------------------------------------- QueryGrid walks
+
+inline bool QueryGrid::Seen(ObjInfo& o) {
+  if (o.seen == query_) return true;
+  o.seen = query_;
+  return false;
+}
+
+template <class Visit>
+void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, const GridFilter& filter, Visit&& visit) {
+  ++query_;
+  auto test = [&](const std::vector<GridEntry>& list) {
+    for (const GridEntry& e : list) {
+      if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) continue;
+      if (e.lo[0] > hi.x() || e.hi[0] < lo.x() || e.lo[1] > hi.y() || e.hi[1] < lo.y() || e.lo[2] > hi.z() ||
+          e.hi[2] < lo.z())
+        continue;
+      if (!Seen(*e.object)) visit(*e.object);
+    }
+  };
+  test(outside_);
+  if (nx_ == 0) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor((lo.x() - x0_) / cell_)));
+  const int z0 = std::max(0, static_cast<int>(std::floor((lo.z() - z0_) / cell_)));
+  const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor((hi.x() - x0_) / cell_)));
+  const int z1 = std::min(nz_ - 1, static_cast<int>(std::floor((hi.z() - z0_) / cell_)));
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) test(cells_[static_cast<size_t>(z * nx_ + x)]);
+}
+
+template <class Visit>
+void QueryGrid::WalkSegment(const btVector3& from, const btVector3& to, float grow, float& tmax,
+                            const GridFilter& filter, Visit&& visit) {
+  ++query_;
+  const btVector3 d = to - from;
+  float inv[3];
+  for (int i = 0; i < 3; ++i) inv[i] = std::fabs(d[i]) > 1e-12f ? 1.0f / d[i] : BT_LARGE_FLOAT;
+  auto test = [&](const std::vector<GridEntry>& list) {
+    for (const GridEntry& e : list) {
+      if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) continue;
+      float t0 = 0, t1 = tmax;
+      bool meets = true;
+      for (int i = 0; i < 3 && meets; ++i) {
+        float a = (e.lo[i] - grow - from[i]) * inv[i], b = (e.hi[i] + grow - from[i]) * inv[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        meets = t0 <= t1;
+      }
+      if (meets && !Seen(*e.object)) visit(*e.object);
+    }
+  };
+  test(outside_);
+  if (nx_ == 0) return;
+  if (grow > 0) {
+    // A swept sphere: the cells under the swept box that the segment passes within `grow` of,
+    // nearest first, so a near hit ends the walk early.
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const int x0 = std::max(0, static_cast<int>(std::floor((lo.x() - grow - x0_) / cell_)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((lo.z() - grow - z0_) / cell_)));
+    const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor((hi.x() + grow - x0_) / cell_)));
+    const int z1 = std::min(nz_ - 1, static_cast<int>(std::floor((hi.z() + grow - z0_) / cell_)));
+    struct Cell {
+      float t;
+      int index;
+    };
+    Cell order[64];
+    int n = 0;
+    const bool ordered = (x1 - x0 + 1) * (z1 - z0 + 1) <= 64;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        float t0 = 0, t1 = tmax;
+        const float lx = x0_ + x * cell_ - grow, hx = lx + cell_ + 2 * grow;
+        const float lz = z0_ + z * cell_ - grow, hz = lz + cell_ + 2 * grow;
+        bool meets = true;
+        const float o[2] = {from.x(), from.z()}, dd[2] = {inv[0], inv[2]}, l[2] = {lx, lz}, h[2] = {hx, hz};
+        for (int i = 0; i < 2 && meets; ++i) {
+          float a = (l[i] - o[i]) * dd[i], b = (h[i] - o[i]) * dd[i];
+          if (a > b) std::swap(a, b);
+          t0 = std::max(t0, a), t1 = std::min(t1, b);
+          meets = t0 <= t1;
+        }
+        if (!meets) continue;
+        if (!ordered) {
+          test(cells_[static_cast<size_t>(z * nx_ + x)]);
+          continue;
+        }
+        int i = n++;
+        while (i > 0 && order[i - 1].t > t0) order[i] = order[i - 1], --i;
+        order[i] = {t0, z * nx_ + x};
+      }
+    for (int i = 0; i < n && order[i].t <= tmax; ++i) test(cells_[static_cast<size_t>(order[i].index)]);
+    return;
+  }
+  // Amanatides-Woo walk over the cells in x-z, clipped to the grid.
+  const float dx = d.x(), dz = d.z();
+  float t0 = 0, t1 = tmax;
+  auto clip = [&](float o, float dd, float lo, float hi) {
+    if (std::fabs(dd) < 1e-12f) return o >= lo && o <= hi;
+    float a = (lo - o) / dd, b = (hi - o) / dd;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+  };
+  if (!clip(from.x(), dx, x0_, x0_ + cell_ * nx_) || !clip(from.z(), dz, z0_, z0_ + cell_ * nz_)) return;
+  int cx = std::clamp(static_cast<int>(std::floor((from.x() + dx * t0 - x0_) / cell_)), 0, nx_ - 1);
+  int cz = std::clamp(static_cast<int>(std::floor((from.z() + dz * t0 - z0_) / cell_)), 0, nz_ - 1);
+  const int sx = dx > 0 ? 1 : -1, sz = dz > 0 ? 1 : -1;
+  const bool mx = std::fabs(dx) > 1e-12f, mz = std::fabs(dz) > 1e-12f;
+  const float ddx = mx ? cell_ / std::fabs(dx) : BT_LARGE_FLOAT, ddz = mz ? cell_ / std::fabs(dz) : BT_LARGE_FLOAT;
+  float nextX = mx ? (x0_ + (cx + (sx > 0 ? 1 : 0)) * cell_ - from.x()) / dx : BT_LARGE_FLOAT;
+  float nextZ = mz ? (z0_ + (cz + (sz > 0 ? 1 : 0)) * cell_ - from.z()) / dz : BT_LARGE_FLOAT;
+  for (;;) {
+    test(cells_[static_cast<size_t>(cz * nx_ + cx)]);
+    const float next = std::min(nextX, nextZ);
+    if (next > std::min(t1, tmax)) return;
+    if (nextX < nextZ) {
+      cx += sx, nextX += ddx;
+      if (cx < 0 || cx >= nx_) return;
+    } else {
+      cz += sz, nextZ += ddz;
+      if (cz < 0 || cz >= nz_) return;
+    }
+  }
+}
 
 }  // namespace qm::physics_detail

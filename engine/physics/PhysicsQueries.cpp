@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsCasts.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace qm {
@@ -30,107 +30,39 @@ bool Accept(const ColliderRec* r, const Filter& f) {
   return !(f.ignore && r->body == f.ignore);
 }
 
-bool AcceptObject(const btCollisionObject* o, const Filter& f) {
-  const ObjInfo* info = InfoOf(o);
-  if (!info) return false;
-  if (info->kind == ObjKind::BodySolid) return (info->body->layerSet & f.mask) && info->body != f.ignore;
-  return Accept(info->collider, f);
+
+// Casts `from`-`to` against every accepted collider the walk reaches; `take` decides what a hit
+// does (keep the nearest and prune, or collect all).
+template <class Take>
+void Cast(Impl& m, const btVector3& from, const btVector3& to, float radius, const Filter& f, float& tmax, Take&& take) {
+  auto test = [&](ColliderRec* r) {
+    if (!Accept(r, f)) return;
+    CastHit h;
+    if (CastCollider(*r, from, to, radius, tmax, h)) take(r, h);
+  };
+  m.grid.WalkSegment(from, to, radius, tmax, GridFilter{f.mask, f.triggers}, [&](ObjInfo& info) {
+    if (f.ignore && info.body == f.ignore) return;
+    if (info.kind != ObjKind::BodySolid) return test(info.collider);
+    for (ColliderRec* s : info.body->solids)
+      if (s->childIndex >= 0) test(s);
+  });
 }
 
-// The collider a ray or sweep result stands for. Bullet reports the child index of a compound,
-// except for a mesh child, whose own triangle information takes its place.
-ColliderRec* ResolveHit(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) {
-  const ObjInfo* oi = InfoOf(o);
-  if (!oi) return nullptr;
-  if (oi->kind != ObjKind::BodySolid) return oi->collider;
-  if (!info) return nullptr;
-  if (info->m_shapePart == -1) return ColliderAt(o, info->m_triangleIndex);
-  for (ColliderRec* s : oi->body->solids)
-    if (s->kind == ColliderShape::Mesh && s->childIndex >= 0) return s;
-  return nullptr;
+struct Nearest {
+  ColliderRec* rec = nullptr;
+  CastHit hit;
+};
+
+bool CastNearest(Impl& m, const btVector3& from, const btVector3& to, float radius, const Filter& f, Nearest& out) {
+  float tmax = 1.0f;
+  Cast(m, from, to, radius, f, tmax, [&](ColliderRec* r, const CastHit& h) {
+    if (h.t > tmax) return;
+    tmax = h.t;
+    out.rec = r;
+    out.hit = h;
+  });
+  return out.rec != nullptr;
 }
-
-struct FirstRay final : btCollisionWorld::RayResultCallback {
-  Filter filter;
-  ColliderRec* rec = nullptr;
-  btVector3 normal{0, 1, 0};
-  int triangle = -1;
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return AcceptObject(static_cast<const btCollisionObject*>(p->m_clientObject), filter);
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    ColliderRec* c = ResolveHit(r.m_collisionObject, r.m_localShapeInfo);
-    if (!Accept(c, filter) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    rec = c;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    triangle = c->kind == ColliderShape::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return r.m_hitFraction;
-  }
-};
-
-struct Hit {
-  float fraction;
-  ColliderRec* rec;
-  btVector3 normal;
-  int triangle;
-};
-
-// Every hit along a ray into a caller's buffer; when it is full the farthest hit makes room.
-struct AllRays final : btCollisionWorld::RayResultCallback {
-  Filter filter;
-  std::span<Hit> out;
-  size_t count = 0;
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return AcceptObject(static_cast<const btCollisionObject*>(p->m_clientObject), filter);
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    ColliderRec* c = ResolveHit(r.m_collisionObject, r.m_localShapeInfo);
-    if (!Accept(c, filter) || out.empty()) return 1.0f;
-    for (size_t i = 0; i < count; ++i)
-      if (out[i].rec == c) {
-        if (r.m_hitFraction < out[i].fraction) out[i].fraction = r.m_hitFraction;
-        return 1.0f;
-      }
-    Hit h{r.m_hitFraction, c,
-          normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal,
-          c->kind == ColliderShape::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1};
-    if (count < out.size()) {
-      out[count++] = h;
-    } else {
-      auto far = std::max_element(out.begin(), out.end(), [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
-      if (far->fraction > h.fraction) *far = h;
-    }
-    m_collisionObject = r.m_collisionObject;
-    return 1.0f;  // keep going
-  }
-};
-
-struct FirstSweep final : btCollisionWorld::ConvexResultCallback {
-  Filter filter;
-  ColliderRec* rec = nullptr;
-  btVector3 point{0, 0, 0};
-  btVector3 normal{0, 1, 0};
-  int triangle = -1;
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return AcceptObject(static_cast<const btCollisionObject*>(p->m_clientObject), filter);
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    // A collider the sphere already overlaps at its start is not a hit.
-    if (r.m_hitFraction <= 0) return m_closestHitFraction;
-    ColliderRec* c = ResolveHit(r.m_hitCollisionObject, r.m_localShapeInfo);
-    if (!Accept(c, filter) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    rec = c;
-    point = r.m_hitPointLocal;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    triangle = c->kind == ColliderShape::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return r.m_hitFraction;
-  }
-};
 
 Filter MakeFilter(const PhysicsWorld& w, int layerMask, QueryTriggerInteraction q) {
   Filter f;
@@ -141,6 +73,7 @@ Filter MakeFilter(const PhysicsWorld& w, int layerMask, QueryTriggerInteraction 
 
 void FillHit(RaycastHit& hit, ColliderRec* rec, const btVector3& point, const btVector3& normal, float distance,
              int triangle) {
+  // (point and normal in Bullet space)
   hit.point = FromBt(point);
   hit.normal = FromBt(normal).normalized();
   hit.distance = distance;
@@ -160,49 +93,9 @@ bool ValidCast(Vector3 origin, Vector3 direction, float maxDistance, float& leng
   return true;
 }
 
-struct SphereTriangles final : btTriangleCallback {
-  btVector3 centre;
-  btScalar radius2;
-  bool hit = false;
-  void processTriangle(btVector3* t, int, int) override {
-    if (hit) return;
-    // Closest point on the triangle (Ericson, Real-Time Collision Detection 5.1.5).
-    const btVector3 &a = t[0], &b = t[1], &c = t[2], &p = centre;
-    btVector3 ab = b - a, ac = c - a, ap = p - a, q;
-    btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0 && d2 <= 0) {
-      q = a;
-    } else {
-      btVector3 bp = p - b;
-      btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
-      btVector3 cp = p - c;
-      btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
-      btScalar vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-      if (d3 >= 0 && d4 <= d3) q = b;
-      else if (vc <= 0 && d1 >= 0 && d3 <= 0) q = a + ab * (d1 / (d1 - d3));
-      else if (d6 >= 0 && d5 <= d6) q = c;
-      else if (vb <= 0 && d2 >= 0 && d6 <= 0) q = a + ac * (d2 / (d2 - d6));
-      else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) q = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-      else {
-        btScalar den = 1 / (va + vb + vc);
-        q = a + ab * (vb * den) + ac * (vc * den);
-      }
-    }
-    hit = (q - p).length2() <= radius2;
-  }
-};
-
 bool SphereTouches(const ColliderRec& r, const btVector3& centre, float radius) {
   if (!r.shape) return false;
-  if (r.kind == ColliderShape::Mesh) {
-    const btTransform t = ColliderWorldTransform(r);
-    SphereTriangles cb;
-    cb.centre = t.invXform(centre);
-    cb.radius2 = radius * radius;
-    const btVector3 e(radius, radius, radius);
-    static_cast<const btConcaveShape*>(r.shape.get())->processAllTriangles(&cb, cb.centre - e, cb.centre + e);
-    return cb.hit;
-  }
+  if (r.kind == ColliderShape::Mesh) return MeshTouchesSphere(r, centre, radius);
   btVector3 closest;
   return ClosestPointBt(r, centre, closest) && (closest - centre).length2() <= radius * radius;
 }
@@ -216,13 +109,10 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, f
   float len;
   Vector3 dir;
   if (!ValidCast(origin, direction, maxDistance, len, dir)) return false;
-  impl_->Flush();
-  FirstRay cb;
-  cb.filter = MakeFilter(*this, layerMask, q);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  impl_->dynamics.rayTest(from, to, cb);
-  if (!cb.rec) return false;
-  if (hit) FillHit(*hit, cb.rec, from.lerp(to, cb.m_closestHitFraction), cb.normal, cb.m_closestHitFraction * len, cb.triangle);
+  impl_->PrepareQueries();
+  Nearest n;
+  if (!CastNearest(*impl_, ToBt(origin), ToBt(origin + dir * len), 0, MakeFilter(*this, layerMask, q), n)) return false;
+  if (hit) FillHit(*hit, n.rec, n.hit.point, n.hit.normal, n.hit.t * len, n.hit.triangle);
   return true;
 }
 
@@ -231,19 +121,29 @@ int PhysicsWorld::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<R
   float len;
   Vector3 dir;
   if (results.empty() || !ValidCast(origin, direction, maxDistance, len, dir)) return 0;
-  impl_->Flush();
-  // Hits are gathered on the stack in chunks the size of the caller's buffer (at most 64 here).
-  Hit hits[64];
-  AllRays cb;
-  cb.filter = MakeFilter(*this, layerMask, q);
-  cb.out = std::span<Hit>(hits, std::min<size_t>(64, results.size()));
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * len);
-  impl_->dynamics.rayTest(from, to, cb);
-  std::sort(hits, hits + cb.count, [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
-  for (size_t i = 0; i < cb.count; ++i)
-    FillHit(results[i], hits[i].rec, from.lerp(to, hits[i].fraction), hits[i].normal, hits[i].fraction * len,
-            hits[i].triangle);
-  return static_cast<int>(cb.count);
+  impl_->PrepareQueries();
+  struct Found {
+    ColliderRec* rec;
+    CastHit hit;
+  };
+  // Gathered on the stack; when the buffer is full the farthest hit makes room.
+  Found found[64];
+  const size_t cap = std::min<size_t>(64, results.size());
+  size_t count = 0;
+  float tmax = 1.0f;
+  Cast(*impl_, ToBt(origin), ToBt(origin + dir * len), 0, MakeFilter(*this, layerMask, q), tmax,
+       [&](ColliderRec* r, const CastHit& h) {
+         if (count < cap) {
+           found[count++] = {r, h};
+           return;
+         }
+         auto far = std::max_element(found, found + count, [](const Found& a, const Found& b) { return a.hit.t < b.hit.t; });
+         if (far->hit.t > h.t) *far = {r, h};
+       });
+  std::sort(found, found + count, [](const Found& a, const Found& b) { return a.hit.t < b.hit.t; });
+  for (size_t i = 0; i < count; ++i)
+    FillHit(results[i], found[i].rec, found[i].hit.point, found[i].hit.normal, found[i].hit.t * len, found[i].hit.triangle);
+  return static_cast<int>(count);
 }
 
 bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit* hit, float maxDistance,
@@ -251,16 +151,11 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
   float len;
   Vector3 dir;
   if (!(radius > 0) || !std::isfinite(radius) || !ValidCast(origin, direction, maxDistance, len, dir)) return false;
-  impl_->Flush();
-  FirstSweep cb;
-  cb.filter = MakeFilter(*this, layerMask, q);
-  impl_->castSphere.setUnscaledRadius(radius);
-  btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
-  from.setOrigin(ToBt(origin));
-  to.setOrigin(ToBt(origin + dir * len));
-  impl_->dynamics.convexSweepTest(&impl_->castSphere, from, to, cb, 0.0f);
-  if (!cb.rec) return false;
-  if (hit) FillHit(*hit, cb.rec, cb.point, cb.normal, cb.m_closestHitFraction * len, cb.triangle);
+  impl_->PrepareQueries();
+  Nearest n;
+  if (!CastNearest(*impl_, ToBt(origin), ToBt(origin + dir * len), radius, MakeFilter(*this, layerMask, q), n))
+    return false;
+  if (hit) FillHit(*hit, n.rec, n.hit.point, n.hit.normal, n.hit.t * len, n.hit.triangle);
   return true;
 }
 
@@ -270,53 +165,47 @@ int PhysicsWorld::OverlapSphere(Vector3 position, float radius, std::span<Collid
       !std::isfinite(position.y) || !std::isfinite(position.z))
     return 0;
   Impl& m = *impl_;
-  m.Flush();
+  m.PrepareQueries();
   const Filter f = MakeFilter(*this, layerMask, q);
   const btVector3 centre = ToBt(position);
-  const btDbvtVolume box = btDbvtVolume::FromCR(centre, radius);
+  const btVector3 e(radius, radius, radius);
   size_t count = 0;
   auto consider = [&](ColliderRec* r) {
     if (count < results.size() && Accept(r, f) && SphereTouches(*r, centre, radius)) results[count++] = r->collider;
   };
-  for (const btDbvt& set : m.broadphase.m_sets) {
-    if (!set.m_root) continue;
-    m.stack.clear();
-    m.stack.push_back(set.m_root);
-    while (!m.stack.empty() && count < results.size()) {
-      const btDbvtNode* n = m.stack.back();
-      m.stack.pop_back();
-      if (!Intersect(n->volume, box)) continue;
-      if (n->isinternal()) {
-        m.stack.push_back(n->childs[0]);
-        m.stack.push_back(n->childs[1]);
-        continue;
-      }
-      const auto* proxy = static_cast<const btDbvtProxy*>(n->data);
-      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      const ObjInfo* info = InfoOf(object);
-      if (!info) continue;
-      if (info->kind != ObjKind::BodySolid) {
-        consider(info->collider);
-      } else if (info->body->layerSet & f.mask) {
-        for (ColliderRec* s : info->body->solids)
-          if (s->childIndex >= 0) consider(s);
-      }
+  m.grid.WalkBox(centre - e, centre + e, GridFilter{f.mask, f.triggers}, [&](ObjInfo& info) {
+    if (info.kind != ObjKind::BodySolid) {
+      consider(info.collider);
+    } else if (info.body->layerSet & f.mask) {
+      for (ColliderRec* s : info.body->solids)
+        if (s->childIndex >= 0) consider(s);
     }
-  }
+  });
   return static_cast<int>(count);
+}
+
+bool Impl::SweepSolids(const BodyRec& self, const btVector3& from, const btVector3& to, float radius,
+                       float& fraction) {
+  Filter f;
+  f.mask = self.collideMask;
+  f.triggers = false;
+  f.ignore = &self;
+  Nearest n;
+  if (!CastNearest(*this, from, to, radius, f, n)) return false;
+  fraction = n.hit.t;
+  return true;
 }
 
 bool Impl::WheelRay(const BodyRec& self, const btVector3& from, const btVector3& to, int layer, RaycastHit& hit,
                     ColliderRec*& hitRec) {
-  FirstRay cb;
-  cb.filter.mask = world.LayerCollisionMask(layer);
-  cb.filter.triggers = false;
-  cb.filter.ignore = &self;
-  dynamics.rayTest(from, to, cb);
-  if (!cb.rec) return false;
-  const float len = (to - from).length();
-  FillHit(hit, cb.rec, from.lerp(to, cb.m_closestHitFraction), cb.normal, cb.m_closestHitFraction * len, cb.triangle);
-  hitRec = cb.rec;
+  Filter f;
+  f.mask = world.LayerCollisionMask(layer);
+  f.triggers = false;
+  f.ignore = &self;
+  Nearest n;
+  if (!CastNearest(*this, from, to, 0, f, n)) return false;
+  FillHit(hit, n.rec, n.hit.point, n.hit.normal, n.hit.t * (to - from).length(), n.hit.triangle);
+  hitRec = n.rec;
   return true;
 }
 

@@ -38,6 +38,27 @@ bool ChildShapePairCallback(const btCollisionShape* a, const btCollisionShape* b
   return g_steppingWorld->impl().ChildPairAllowed(*ra, *rb);
 }
 
+bool FinitePose(Vector3 p, Quaternion q) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
+         std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A pose that is not a number would poison Bullet's trees: it is refused with a log line.
+bool CheckPose(Vector3 p, Quaternion q, const GameObject* go) {
+  if (FinitePose(p, q)) return true;
+  Debug::LogError("Physics: '" + go->name + "' has a position or rotation that is not a finite number; kept where it was");
+  return false;
+}
+
+// Places a body without giving it motion. (Bullet's setCenterOfMassTransform keeps a kinematic
+// body's old pose as the start of its next move, which would read as a velocity.)
+void Place(btRigidBody& body, const btTransform& t) {
+  body.setCenterOfMassTransform(t);
+  body.setInterpolationWorldTransform(t);
+  body.setInterpolationLinearVelocity(body.getLinearVelocity());
+  body.setInterpolationAngularVelocity(body.getAngularVelocity());
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
@@ -63,7 +84,6 @@ Impl::Impl(PhysicsWorld& w)
   current.reserve(256);
   previous.reserve(256);
   events.reserve(512);
-  stack.reserve(256);
 }
 
 Impl::~Impl() {
@@ -130,7 +150,29 @@ void Impl::ResolveBody(ColliderRec& r) {
   dirty = true;
 }
 
+void Impl::AddToWorld(ObjInfo& info) {
+  const bool trigger = IsTriggerKind(info.kind);
+  const uint32_t layers = info.kind == ObjKind::BodySolid ? info.body->layerSet : 1u << info.collider->layer;
+  grid.Insert(info, layers, trigger);
+  if (!info.body && info.outside) gridRebuild = true;
+}
+
+void Impl::Moved(ObjInfo& info) {
+  if (!info.object || !info.object->getBroadphaseHandle()) return;
+  dynamics.updateSingleAabb(info.object);
+  grid.Update(info);
+  if (!info.body && info.outside) gridRebuild = true;
+}
+
+void Impl::PrepareQueries() {
+  Flush();
+  if (!gridRebuild) return;
+  gridRebuild = false;
+  grid.Rebuild();
+}
+
 void Impl::RemoveBodyFromWorld(BodyRec& b) {
+  grid.Remove(b.info);
   if (b.inWorld) dynamics.removeRigidBody(b.body.get());
   b.inWorld = false;
   if (b.compound)
@@ -141,7 +183,9 @@ void Impl::RemoveBodyFromWorld(BodyRec& b) {
 }
 
 void Impl::RemoveObject(ColliderRec& r) {
-  if (r.object && r.object->getBroadphaseHandle()) dynamics.removeCollisionObject(r.object.get());
+  if (!r.object || !r.object->getBroadphaseHandle()) return;
+  grid.Remove(r.info);
+  dynamics.removeCollisionObject(r.object.get());
 }
 
 void Impl::DetachFromBody(ColliderRec& r) {
@@ -179,52 +223,72 @@ void Impl::BuildCollider(ColliderRec& r) {
     if (auto& m = static_cast<MeshCollider&>(c).sharedMesh()) r.mesh = MeshCacheOf(*m);
   }
   if (r.shape) r.shape->setUserPointer(&r);
-  const Vector3 shapePos = wp + wq * centre;
-  const Transform* bodyT = r.body ? r.body->rb->transform() : nullptr;
-  r.stamp = ChainStamp(t, bodyT);
-  if (r.body) {
-    BodyRec& b = *r.body;
-    // The body may not be built yet: its frame is its transform's.
-    const Vector3 bodyPos = bodyT->position();
-    const Quaternion inv = Quaternion::Inverse(bodyT->rotation());
-    r.localPos = inv * ((r.kind == ColliderShape::Wheel ? wp : shapePos) - bodyPos);
-    r.localRot = inv * wq;
-    r.centroid = r.localPos;
-    auto& list = r.kind == ColliderShape::Wheel ? b.wheels : r.trigger ? b.triggers : b.solids;
-    if (std::find(list.begin(), list.end(), &r) == list.end()) list.push_back(&r);
-    if (r.kind == ColliderShape::Wheel) return;
-    if (r.trigger) {
-      if (!r.shape) return;
-      if (!r.object) r.object = std::make_unique<btCollisionObject>();
-      r.info = {ObjKind::BodyTrigger, &b, &r};
-      r.object->setCollisionShape(r.shape.get());
-      r.object->setUserPointer(&r.info);
-      r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      r.object->forceActivationState(DISABLE_DEACTIVATION);
-      // Placed and added with its body.
-      b.needsBuild = true;
-    } else {
-      RemoveBodyFromWorld(b);
-    }
-    dirty = true;
+  if (!FinitePose(wp, wq) || !FinitePose(r.scale, Quaternion::identity())) {
+    Debug::LogError("Physics: collider on '" + c.gameObject()->name + "' has a pose that is not a finite number; left out");
+    r.shape.reset();
+    r.poseRejected = true;
+    r.stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
     return;
   }
-  r.localPos = shapePos;
-  r.localRot = wq;
+  r.poseRejected = false;
+  r.stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
+  if (r.body) return AttachToBody(r, wp, wq);
+  MakeStatic(r, wp + wq * centre, wq);
+}
+
+void Impl::AttachToBody(ColliderRec& r, Vector3 wp, Quaternion wq) {
+  BodyRec& b = *r.body;
+  // The body may not be built yet: its frame is its transform's.
+  const Transform* bodyT = b.rb->transform();
+  const Quaternion inv = Quaternion::Inverse(bodyT->rotation());
+  r.localPos = inv * ((r.kind == ColliderShape::Wheel ? wp : wp + wq * r.centre) - bodyT->position());
+  r.localRot = inv * wq;
+  r.centroid = r.localPos;
+  std::erase(b.solids, &r);
+  std::erase(b.triggers, &r);
+  std::erase(b.wheels, &r);
+  if (r.kind == ColliderShape::Wheel) {
+    b.wheels.push_back(&r);
+    return;
+  }
+  dirty = true;
+  if (!r.trigger) {
+    b.solids.push_back(&r);
+    RemoveBodyFromWorld(b);
+    return;
+  }
+  b.triggers.push_back(&r);
   if (!r.shape) return;
   if (!r.object) r.object = std::make_unique<btCollisionObject>();
+  r.info = {ObjKind::BodyTrigger, &b, &r};
+  r.info.object = r.object.get();
+  r.object->setCollisionShape(r.shape.get());
+  r.object->setUserPointer(&r.info);
+  r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  r.object->forceActivationState(DISABLE_DEACTIVATION);
+  b.needsBuild = true;  // placed and added with its body
+}
+
+void Impl::MakeStatic(ColliderRec& r, Vector3 pos, Quaternion rot) {
+  r.localPos = pos;
+  r.localRot = rot;
+  if (!r.shape) return;
+  const PhysicMaterial& material = r.collider->material();
+  if (!r.object) r.object = std::make_unique<btCollisionObject>();
   r.info = {r.trigger ? ObjKind::StaticTrigger : ObjKind::StaticSolid, nullptr, &r};
+  r.info.object = r.object.get();
   r.object->setCollisionShape(r.shape.get());
   r.object->setUserPointer(&r.info);
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   r.object->setCollisionFlags(flags);
-  r.object->setFriction(std::sqrt(std::max(0.0f, c.material().dynamicFriction)));
-  r.object->setRestitution(std::sqrt(Mathf::Clamp01(c.material().bounciness)));
+  r.object->setFriction(std::sqrt(std::max(0.0f, material.dynamicFriction)));
+  r.object->setRestitution(std::sqrt(Mathf::Clamp01(material.bounciness)));
   r.object->setWorldTransform(ToBt(r.localPos, r.localRot));
   dynamics.addCollisionObject(r.object.get());
   // Static colliders sleep so Bullet leaves their bounds alone; moving one updates them by hand.
   r.object->forceActivationState(ISLAND_SLEEPING);
+  AddToWorld(r.info);
 }
 
 void Impl::PlaceStatic(ColliderRec& r) {
@@ -236,11 +300,12 @@ void Impl::PlaceStatic(ColliderRec& r) {
     dirty = true;
     return;
   }
+  if (!CheckPose(wp, wq, r.collider->gameObject())) return;
   r.localPos = wp + wq * r.centre;
   r.localRot = wq;
   if (r.object) {
     r.object->setWorldTransform(ToBt(r.localPos, r.localRot));
-    if (r.object->getBroadphaseHandle()) dynamics.updateSingleAabb(r.object.get());
+    Moved(r.info);
   }
 }
 
@@ -252,29 +317,11 @@ void Impl::PlaceTriggers(BodyRec& b) {
   }
 }
 
-void Impl::BuildBody(BodyRec& b) {
-  b.needsBuild = false;
+// The compound shape of a body's solid colliders around its centre of mass (set by hand, or the
+// volume-weighted centre of the colliders); returns the surface of the first.
+const PhysicMaterial* Impl::FillCompound(BodyRec& b) {
   Rigidbody& rb = *b.rb;
-  const bool existed = b.body != nullptr;
-  btVector3 keepV(0, 0, 0), keepW(0, 0, 0);
-  if (existed) keepV = b.body->getLinearVelocity(), keepW = b.body->getAngularVelocity();
-  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-  b.inWorld = false;
-  for (ColliderRec* t : b.triggers) RemoveObject(*t);
-  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
   while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
-
-  Transform* t = rb.transform();
-  b.pos = t->position();
-  b.rot = t->rotation();
-  b.stamp = ChainStamp(t, nullptr);
-  b.kinematic = rb.isKinematic_;
-  b.detect = rb.detectCollisions_;
-  b.mass = std::max(rb.mass_, 1e-7f);
-  b.constraints = rb.constraints_;
-  b.ccd = rb.collisionDetectionMode_;
-
-  // Centre of mass: set by hand, or the volume-weighted centre of the solid colliders.
   float totalVolume = 0;
   Vector3 weighted;
   for (ColliderRec* s : b.solids)
@@ -282,7 +329,6 @@ void Impl::BuildBody(BodyRec& b) {
   b.com = rb.customCenterOfMass_ ? rb.centerOfMass_ : totalVolume > 0 ? weighted / totalVolume : Vector3::zero();
   if (!rb.customCenterOfMass_) rb.centerOfMass_ = b.com;
   b.comShift = btTransform(btQuaternion::getIdentity(), ToBt(b.com));
-
   b.layerSet = 0;
   b.collideMask = 0;
   const btTransform toCom = b.comShift.inverse();
@@ -303,33 +349,20 @@ void Impl::BuildBody(BodyRec& b) {
     b.collideMask |= world.LayerCollisionMask(s->layer);
     if (!material) material = &s->collider->material();
   }
+  return material;
+}
 
-  btVector3 inertia(0, 0, 0);
-  const float mass = b.kinematic ? 0.0f : b.mass;
-  if (!b.kinematic) {
-    if (b.compound->getNumChildShapes() > 0) {
-      b.compound->calculateLocalInertia(mass, inertia);
-    } else {
-      inertia = btVector3(1, 1, 1) * (mass / 6.0f);
-    }
-  }
-  if (!existed) {
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.compound.get(), inertia);
-    b.body = std::make_unique<btRigidBody>(ci);
-    keepV = ToBt(rb.velocity_);
-    keepW = AxialToBt(rb.angularVelocity_);
-  } else {
-    b.body->setCollisionShape(b.compound.get());
-    b.body->setMassProps(mass, inertia);
-  }
+// Flags, surface, damping, constraints and continuous detection of a built body.
+void Impl::ConfigureBody(BodyRec& b, const PhysicMaterial* material) {
   btRigidBody& body = *b.body;
   b.info = {ObjKind::BodySolid, &b, nullptr};
+  b.info.object = &body;
   body.setUserPointer(&b.info);
   int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body.setCollisionFlags(flags);
   body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-  body.setDamping(0, 0);
+  body.setDamping(0, 0);  // drag is ours
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
   if (material) {
     body.setFriction(std::sqrt(std::max(0.0f, material->dynamicFriction)));
@@ -339,17 +372,56 @@ void Impl::BuildBody(BodyRec& b) {
                                  RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
   body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
                                   RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
+  // Bullet's own continuous detection skips compound shapes; ClampFastBodies does it instead.
+  body.setCcdMotionThreshold(0);
+  b.ccdRadius = 0;
   if (b.ccd != CollisionDetectionMode::Discrete && b.compound->getNumChildShapes() > 0) {
     btVector3 lo, hi;
     b.compound->getAabb(btTransform::getIdentity(), lo, hi);
-    btVector3 e = hi - lo;
-    float minExtent = std::max(0.01f, std::min(e.x(), std::min(e.y(), e.z())));
-    body.setCcdMotionThreshold(minExtent * 0.5f);
-    body.setCcdSweptSphereRadius(minExtent * 0.2f);
-  } else {
-    body.setCcdMotionThreshold(0);
+    const btVector3 e = hi - lo;
+    b.ccdRadius = std::max(0.005f, 0.5f * std::min(e.x(), std::min(e.y(), e.z())));
   }
-  body.setCenterOfMassTransform(ToBt(b.pos, b.rot) * b.comShift);
+}
+
+void Impl::BuildBody(BodyRec& b) {
+  b.needsBuild = false;
+  Rigidbody& rb = *b.rb;
+  const bool existed = b.body != nullptr;
+  // A rebuilt body goes on as it was; a new one starts with what was set on the component.
+  btVector3 v = existed ? b.body->getLinearVelocity() : ToBt(rb.velocity_);
+  btVector3 w = existed ? b.body->getAngularVelocity() : AxialToBt(rb.angularVelocity_);
+  grid.Remove(b.info);
+  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
+  b.inWorld = false;
+  for (ColliderRec* t : b.triggers) RemoveObject(*t);
+  if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
+
+  Transform* t = rb.transform();
+  b.pos = t->position();
+  b.rot = t->rotation();
+  if (!CheckPose(b.pos, b.rot, rb.gameObject())) b.pos = Vector3::zero(), b.rot = Quaternion::identity();
+  b.stamp = ChainStamp(t, nullptr);
+  b.kinematic = rb.isKinematic_;
+  b.detect = rb.detectCollisions_;
+  b.mass = std::max(rb.mass_, 1e-7f);
+  b.constraints = rb.constraints_;
+  b.ccd = rb.collisionDetectionMode_;
+  const PhysicMaterial* material = FillCompound(b);
+
+  btVector3 inertia(0, 0, 0);
+  const float mass = b.kinematic ? 0.0f : b.mass;
+  if (!b.kinematic && b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(mass, inertia);
+  else if (!b.kinematic) inertia = btVector3(1, 1, 1) * (mass / 6.0f);
+  if (!existed) {
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.compound.get(), inertia);
+    b.body = std::make_unique<btRigidBody>(ci);
+  } else {
+    b.body->setCollisionShape(b.compound.get());
+    b.body->setMassProps(mass, inertia);
+  }
+  ConfigureBody(b, material);
+  btRigidBody& body = *b.body;
+  Place(body, ToBt(b.pos, b.rot) * b.comShift);
   body.setGravity(btVector3(0, 0, 0));
   dynamics.addRigidBody(&body);
   b.inWorld = true;
@@ -358,14 +430,15 @@ void Impl::BuildBody(BodyRec& b) {
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    body.setLinearVelocity(keepV * body.getLinearFactor());
-    body.setAngularVelocity(keepW * body.getAngularFactor());
+    body.setLinearVelocity(v * body.getLinearFactor());
+    body.setAngularVelocity(w * body.getAngularFactor());
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0);
   }
+  AddToWorld(b.info);
   PlaceTriggers(b);
   for (ColliderRec* tr : b.triggers)
-    if (tr->object) dynamics.addCollisionObject(tr->object.get());
+    if (tr->object) dynamics.addCollisionObject(tr->object.get()), AddToWorld(tr->info);
 }
 
 void Impl::Flush() {
@@ -387,9 +460,10 @@ void Impl::Flush() {
 // ---------------------------------------------------------------- the step
 
 void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
+  if (!CheckPose(p, q, b.rb->gameObject())) return;
   btRigidBody& body = *b.body;
   const btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
-  body.setCenterOfMassTransform(ToBt(p, q) * b.comShift);
+  Place(body, ToBt(p, q) * b.comShift);
   if (keepVelocity) {
     body.setLinearVelocity(v);
     body.setAngularVelocity(w);
@@ -398,104 +472,112 @@ void Impl::SetBodyPose(BodyRec& b, Vector3 p, Quaternion q, bool keepVelocity) {
     body.setAngularVelocity(btVector3(0, 0, 0));
   }
   if (!b.kinematic) body.activate(true);
-  dynamics.updateSingleAabb(&body);
   b.pos = p;
   b.rot = q;
+  b.moved = true;
+  Moved(b.info);
+}
+
+// Settings written on the component since the last step.
+void Impl::PullSettings(BodyRec& b) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  if (rb.isKinematic_ != b.kinematic || rb.detectCollisions_ != b.detect) {
+    b.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  if (rb.constraints_ != b.constraints) {
+    b.constraints = rb.constraints_;
+    body.setLinearFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezePositionX,
+                                   RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
+    body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
+                                    RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
+  }
+  const float m = std::max(rb.mass_, 1e-7f);
+  if (!b.kinematic && m != b.mass) {
+    const btVector3 inertia = body.getLocalInertia() * (m / b.mass);
+    b.mass = m;
+    body.setMassProps(m, inertia);
+    body.updateInertiaTensor();
+  }
+}
+
+// The body's transform moved, or MovePosition/MoveRotation asked for a pose.
+void Impl::PullPose(BodyRec& b, float dt) {
+  Rigidbody& rb = *b.rb;
+  Transform* t = rb.transform();
+  const uint64_t stamp = ChainStamp(t, nullptr);
+  b.kinematicVel = Vector3::zero();
+  b.movedByScript = false;
+  b.moved = false;
+  bool moved = stamp != b.stamp;
+  Vector3 p = moved ? t->position() : b.pos;
+  Quaternion q = moved ? t->rotation() : b.rot;
+  b.stamp = stamp;
+  if (b.hasMovePos || b.hasMoveRot) {
+    if (b.hasMovePos) p = b.movePos;
+    if (b.hasMoveRot) q = b.moveRot;
+    b.hasMovePos = b.hasMoveRot = false;
+    moved = true;
+    b.movedByScript = true;
+  }
+  if (!moved || !CheckPose(p, q, rb.gameObject())) return;
+  if (!b.kinematic) return SetBodyPose(b, p, q, true);
+  const Vector3 delta = p - b.pos;
+  const btTransform target = ToBt(p, q) * b.comShift;
+  if (delta.magnitude() > kKinematicJump) {
+    Place(*b.body, target);
+  } else {
+    // Bullet derives the kinematic velocity from the previous pose at the step.
+    b.body->setWorldTransform(target);
+    b.kinematicVel = delta / dt;
+  }
+  b.pos = p;
+  b.rot = q;
+  b.moved = true;
+  Moved(b.info);
+}
+
+// A collider's transform (or its layer) changed since the last step.
+void Impl::PullCollider(ColliderRec& r) {
+  GameObject* go = r.collider->gameObject();
+  if (Mathf::Clamp(go->layer, 0, 31) != r.layer && r.kind != ColliderShape::Wheel) {
+    r.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  const Transform* t = go->transform();
+  const uint64_t stamp = ChainStamp(t, r.body ? r.body->rb->transform() : nullptr);
+  if (stamp == r.stamp) return;
+  r.stamp = stamp;
+  if (r.poseRejected || t->lossyScale() != r.scale) {
+    r.needsBuild = true;
+    dirty = true;
+    return;
+  }
+  ResolveBody(r);  // it may have moved to another parent
+  if (r.needsBuild) return;
+  if (!r.body) return PlaceStatic(r);
+  // A collider moved on its body: only its relative pose changes.
+  BodyRec& b = *r.body;
+  const Quaternion inv = Quaternion::Inverse(b.rot);
+  const Quaternion wq = t->rotation();
+  r.localPos = inv * (t->position() + (r.kind == ColliderShape::Wheel ? Vector3::zero() : wq * r.centre) - b.pos);
+  r.localRot = inv * wq;
+  if (r.childIndex >= 0) {
+    b.compound->updateChildTransform(r.childIndex, b.comShift.inverse() * ToBt(r.localPos, r.localRot), true);
+    Moved(b.info);
+  }
 }
 
 void Impl::PullTransforms(float dt) {
-  for (auto& bp : bodies) {
-    BodyRec& b = *bp;
-    Rigidbody& rb = *b.rb;
-    if (!b.inWorld) continue;
-    if (rb.isKinematic_ != b.kinematic || rb.detectCollisions_ != b.detect) {
-      b.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    btRigidBody& body = *b.body;
-    if (rb.constraints_ != b.constraints) {
-      b.constraints = rb.constraints_;
-      body.setLinearFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezePositionX,
-                                     RigidbodyConstraints::FreezePositionY, RigidbodyConstraints::FreezePositionZ));
-      body.setAngularFactor(FactorFor(b.constraints, RigidbodyConstraints::FreezeRotationX,
-                                      RigidbodyConstraints::FreezeRotationY, RigidbodyConstraints::FreezeRotationZ));
-    }
-    if (!b.kinematic && std::max(rb.mass_, 1e-7f) != b.mass) {
-      const float m = std::max(rb.mass_, 1e-7f);
-      btVector3 inertia = body.getLocalInertia() * (m / b.mass);
-      b.mass = m;
-      body.setMassProps(m, inertia);
-      body.updateInertiaTensor();
-    }
-    Transform* t = rb.transform();
-    const uint64_t stamp = ChainStamp(t, nullptr);
-    b.kinematicVel = Vector3::zero();
-    b.movedByScript = false;
-    bool moved = stamp != b.stamp;
-    Vector3 p = moved ? t->position() : b.pos;
-    Quaternion q = moved ? t->rotation() : b.rot;
-    b.stamp = stamp;
-    if (b.hasMovePos || b.hasMoveRot) {
-      if (b.hasMovePos) p = b.movePos;
-      if (b.hasMoveRot) q = b.moveRot;
-      b.hasMovePos = b.hasMoveRot = false;
-      moved = true;
-      b.movedByScript = true;
-    }
-    if (!moved) continue;
-    if (b.kinematic) {
-      const Vector3 delta = p - b.pos;
-      const bool jump = delta.magnitude() > kKinematicJump;
-      btTransform target = ToBt(p, q) * b.comShift;
-      if (jump) {
-        body.setCenterOfMassTransform(target);
-      } else {
-        // Bullet derives the kinematic velocity from the previous pose at the step.
-        body.setWorldTransform(target);
-        b.kinematicVel = delta / dt;
-      }
-      dynamics.updateSingleAabb(&body);
-      b.pos = p;
-      b.rot = q;
-    } else {
-      SetBodyPose(b, p, q, true);
-    }
+  for (auto& b : bodies) {
+    if (!b->inWorld) continue;
+    PullSettings(*b);
+    if (!b->needsBuild) PullPose(*b, dt);
   }
-  for (auto& cp : colliders) {
-    ColliderRec& r = *cp;
-    GameObject* go = r.collider->gameObject();
-    if (Mathf::Clamp(go->layer, 0, 31) != r.layer && r.kind != ColliderShape::Wheel) {
-      r.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    const Transform* t = go->transform();
-    const Transform* bodyT = r.body ? r.body->rb->transform() : nullptr;
-    const uint64_t stamp = ChainStamp(t, bodyT);
-    if (stamp == r.stamp) continue;
-    r.stamp = stamp;
-    ResolveBody(r);
-    if (r.needsBuild) continue;
-    if (!r.body) {
-      PlaceStatic(r);
-      continue;
-    }
-    // A collider moved on its body: only its relative pose changes.
-    if (t->lossyScale() != r.scale) {
-      r.needsBuild = true;
-      dirty = true;
-      continue;
-    }
-    BodyRec& b = *r.body;
-    const Quaternion inv = Quaternion::Inverse(b.rot);
-    const Vector3 wp = t->position();
-    const Quaternion wq = t->rotation();
-    r.localPos = inv * (wp + (r.kind == ColliderShape::Wheel ? Vector3::zero() : wq * r.centre) - b.pos);
-    r.localRot = inv * wq;
-    if (r.childIndex >= 0)
-      b.compound->updateChildTransform(r.childIndex, b.comShift.inverse() * ToBt(r.localPos, r.localRot), true);
-  }
+  for (auto& c : colliders) PullCollider(*c);
   Flush();
 }
 
@@ -545,6 +627,38 @@ void Impl::Integrate(float dt) {
   }
 }
 
+void Impl::ClampFastBodies() {
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.kinematic || b.ccdRadius <= 0 || !b.simulated) continue;
+    btRigidBody& body = *b.body;
+    const btVector3 end = body.getCenterOfMassPosition();
+    const btVector3 motion = end - b.ccdStart;
+    if (motion.length2() <= b.ccdRadius * b.ccdRadius) continue;
+    // The sphere that fits inside the body, swept over the step's move. Where it meets a solid,
+    // the body goes only as far as its leading side (its bounds along the move) reaches, plus a
+    // little into the solid, so that the next step finds the contact and resolves the impact.
+    float fraction;
+    if (!SweepSolids(b, b.ccdStart, end, b.ccdRadius, fraction)) continue;
+    const float length = motion.length();
+    const btVector3 dir = motion / length;
+    btTransform start = body.getWorldTransform();
+    start.setOrigin(b.ccdStart);
+    btVector3 lo, hi;
+    b.compound->getAabb(start, lo, hi);
+    float lead = 0;
+    for (int i = 0; i < 3; ++i) lead += std::fabs(dir[i]) * (dir[i] > 0 ? hi[i] - b.ccdStart[i] : b.ccdStart[i] - lo[i]);
+    lead = std::max(b.ccdRadius, lead);
+    const float overlap = std::min(0.05f, 0.2f * b.ccdRadius);
+    const float travel = fraction * length - (lead - b.ccdRadius) + overlap;
+    if (travel >= length) continue;
+    btTransform t = body.getWorldTransform();
+    t.setOrigin(b.ccdStart + dir * std::max(0.0f, travel));
+    body.setWorldTransform(t);
+    body.setInterpolationWorldTransform(t);
+  }
+}
+
 void Impl::ReadBodyPose(BodyRec& b) {
   const btTransform f = BodyFrame(b);
   b.pos = FromBt(f.getOrigin());
@@ -555,9 +669,28 @@ void Impl::PushTransforms() {
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
-    if (b.kinematic ? !b.movedByScript : !b.simulated) continue;
-    ReadBodyPose(b);
+    if (!b.kinematic && b.simulated) {
+      ReadBodyPose(b);
+      Moved(b.info);
+      b.moved = true;
+    }
+    if (!b.moved) continue;
+    if (!b.kinematic || b.movedByScript) {
+      Transform* t = b.rb->transform();
+      t->SetPositionAndRotation(b.pos, b.rot);
+      b.stamp = ChainStamp(t, nullptr);
+    }
+    if (b.triggers.empty()) continue;
+    PlaceTriggers(b);
+    for (ColliderRec* tr : b.triggers) Moved(tr->info);
+  }
+  // A dynamic body below another one keeps its own pose: writing the parent's transform moved it
+  // along, so it is written back (user moves were taken before the step, so this is all ours).
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.kinematic) continue;
     Transform* t = b.rb->transform();
+    if (!t->parent() || ChainStamp(t, nullptr) == b.stamp) continue;
     t->SetPositionAndRotation(b.pos, b.rot);
     b.stamp = ChainStamp(t, nullptr);
   }
@@ -625,6 +758,11 @@ void Impl::CollectContacts() {
       } else if (a == previous.size() || current[b].key < previous[a].key) {
         if (wanted == EventType::Enter) events.push_back({EventType::Enter, current[b]});
         ++b;
+      } else if (previous[a].trigger != current[b].trigger) {
+        // A collider became a trigger (or stopped being one): one kind of contact ends, the other begins.
+        if (wanted == EventType::Exit) events.push_back({EventType::Exit, previous[a]});
+        if (wanted == EventType::Enter) events.push_back({EventType::Enter, current[b]});
+        ++a, ++b;
       } else {
         if (wanted == EventType::Stay && current[b].awake) events.push_back({EventType::Stay, current[b]});
         ++a, ++b;
@@ -749,13 +887,13 @@ void Impl::TeleportBody(BodyRec& b) {
   b.stamp = ChainStamp(t, nullptr);
   b.kinematicVel = Vector3::zero();
   PlaceTriggers(b);
-  for (ColliderRec* tr : b.triggers)
-    if (tr->object && tr->object->getBroadphaseHandle()) dynamics.updateSingleAabb(tr->object.get());
+  for (ColliderRec* tr : b.triggers) Moved(tr->info);
 }
 
 // ================================================================ PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Runtime& rt) : rt_(rt) {
+  InstallBulletMemory();
   for (auto& m : matrix_) m = ~0u;
   impl_ = std::make_unique<Impl>(*this);
 }
@@ -818,14 +956,18 @@ std::span<Rigidbody* const> PhysicsWorld::bodies() const { return impl_->bodyLis
 void PhysicsWorld::FixedStep(float dt) {
   if (dt <= 0) return;
   Impl& m = *impl_;
-  m.Flush();
+  m.PrepareQueries();
   m.PullTransforms(dt);
   m.Integrate(dt);
-  for (auto& b : m.bodies)
-    if (b->inWorld) m.PlaceTriggers(*b);
+  for (auto& b : m.bodies) {
+    if (!b->inWorld) continue;
+    m.PlaceTriggers(*b);
+    b->ccdStart = b->body->getCenterOfMassPosition();
+  }
   g_steppingWorld = this;
   m.dynamics.stepSimulation(dt, 0, dt);
   g_steppingWorld = nullptr;
+  m.ClampFastBodies();
   ++stepCount_;
   m.PushTransforms();
   m.CollectContacts();
@@ -846,7 +988,7 @@ void PhysicsWorld::ComponentDestroying(Component* c) {
   }
 }
 
-void PhysicsWorld::SceneUnloaded() { impl_->Flush(); }
+void PhysicsWorld::SceneUnloaded() { impl_->PrepareQueries(); }
 
 void PhysicsWorld::Teleported(GameObject* go) {
   if (!go) return;

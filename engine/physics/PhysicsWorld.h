@@ -63,6 +63,8 @@ class PhysicsWorld final : public RuntimeModule {
   std::span<Collider* const> colliders() const;
   std::span<Rigidbody* const> bodies() const;
   int stepCount() const { return stepCount_; }
+  // Blocks Bullet took from the heap so far (its memory is recycled; steady play adds none).
+  static long long heapAllocations();
 
   // ---- runtime hooks
   void FixedStep(float dt) override;
@@ -82,6 +84,7 @@ class PhysicsWorld final : public RuntimeModule {
   Runtime& runtime() { return rt_; }
 
  private:
+  static void InstallBulletMemory();
   Runtime& rt_;
   Vector3 gravity_{0.0f, -9.81f, 0.0f};
   uint32_t matrix_[32];

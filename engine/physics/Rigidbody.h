@@ -5,6 +5,10 @@
 // Drag follows the usual engine model: each step v *= 1 / (1 + drag * dt) (the same for angular
 // drag). Forces added during a frame act at the next physics step; velocities set directly act at
 // once. Reading velocity right after AddForce shows the old value until that step has run.
+// A kinematic body's velocity is how far its transform (or MovePosition) took it in the last step;
+// a jump of more than 5 m in one step counts as a placement, with no velocity. Writing the
+// transform of a dynamic body places it there keeping its velocity; Teleported (scenario
+// teleports) also stops it.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/physics/PhysicsTypes.h"

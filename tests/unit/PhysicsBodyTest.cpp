@@ -210,5 +210,122 @@ TEST_F(PhysicsBody, TeleportPutsTheBodyAtRestWhileAPlainMoveKeepsItsVelocity) {
   ExpectNear(rb->transform()->position(), {-20, 5, 0}, 1e-4f);
 }
 
+TEST_F(PhysicsBody, ADynamicBodyBelowAnotherMovesOnItsOwn) {
+  Rigidbody* car = BoxBody("Car", {0, 5, 0}, {2, 1, 4});
+  car->SetUseGravity(false);
+  GameObject* tyre = Object("Tyre", {0, 0, 3}, {}, car->transform());  // beside the car, clear of it
+  Sphere(tyre, 0.3f);
+  auto* tyreBody = tyre->AddComponent<Rigidbody>();
+  tyreBody->SetIsKinematic(true);
+  Seconds(0.2f);
+  car->SetVelocity({10, 0, 0});
+  Seconds(0.5f);
+  EXPECT_NEAR(tyre->transform()->position().x, car->transform()->position().x, 1e-3f) << "mounted, it rides along";
+  EXPECT_NEAR(tyreBody->velocity().x, 10.0f, 0.01f) << "a riding kinematic body moves with a velocity";
+  tyreBody->SetIsKinematic(false);
+  tyreBody->SetUseGravity(false);
+  Frames(1);
+  EXPECT_NEAR(tyreBody->velocity().x, 10.0f, 0.01f) << "released, it keeps the speed it had";
+  tyreBody->SetVelocity(Vector3::zero());
+  tyreBody->Sleep();  // a resting body is not written by the step, so nothing repairs a drag
+  const float released = tyre->transform()->position().x;
+  Seconds(1);
+  EXPECT_GT(car->transform()->position().x, released + 5);
+  EXPECT_NEAR(tyre->transform()->position().x, released, 0.01f) << "stopped, it no longer follows the car";
+}
+
+TEST_F(PhysicsBody, ContinuousDetectionStopsFastBodiesAtThinWalls) {
+  for (auto mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+    GameObject* wall = Object("Wall", {0, 0, 10});
+    Box(wall, {10, 10, 0.1f});
+    Rigidbody* bullet = SphereBody("Bullet", {0, 0, 0}, 0.1f);
+    bullet->SetUseGravity(false);
+    bullet->SetCollisionDetectionMode(mode);
+    bullet->SetVelocity({0, 0, 300});
+    Frames(3);
+    if (mode == CollisionDetectionMode::Discrete) EXPECT_GT(bullet->transform()->position().z, 10.0f) << "tunnels";
+    else EXPECT_LT(bullet->transform()->position().z, 10.0f) << "stopped at the wall";
+    Destroy(wall);
+    Destroy(bullet->gameObject());
+    Frames(1);
+  }
+}
+
+TEST_F(PhysicsBody, MovePositionMovesKinematicBodiesWithAVelocity) {
+  Ground();
+  GameObject* lift = Object("Lift", {0, 0.25f, 0});
+  Box(lift, {4, 0.5f, 4});
+  auto* rb = lift->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  Rigidbody* crate = BoxBody("Crate", {0, 1.0f, 0});
+  Seconds(1);
+  for (int i = 0; i < 50; ++i) {
+    rb->MovePosition(rb->position() + Vector3{0, 0.04f, 0});
+    Frames(1);
+  }
+  EXPECT_NEAR(lift->transform()->position().y, 2.25f, 1e-3f) << "the transform follows the move";
+  EXPECT_NEAR(rb->velocity().y, 2.0f, 1e-2f);
+  EXPECT_NEAR(crate->transform()->position().y, 3.0f, 0.05f) << "the crate rides up on the lift";
+  rb->MoveRotation(Quaternion::Euler(0, 30, 0));
+  Frames(1);
+  EXPECT_LT(Quaternion::Angle(lift->transform()->rotation(), Quaternion::Euler(0, 30, 0)), 0.01f);
+}
+
+TEST_F(PhysicsBody, InspectionReadsAndWritesTheBodysFields) {
+  Rigidbody* rb = SphereBody("Ball", {0, 5, 0}, 0.5f, 3.0f);
+  rb->SetUseGravity(false);
+  rb->SetVelocity({1, 2, 3});
+  auto read = [&](const char* name) {
+    Vector3 v;
+    float f = 0;
+    bool b = false;
+    FieldFinder finder(name, [&](const FieldHandle& h) {
+      if (h.kind == FieldKind::Vector3) v = *static_cast<Vector3*>(h.ptr);
+      if (h.kind == FieldKind::Float) f = *static_cast<float*>(h.ptr);
+      if (h.kind == FieldKind::Bool) b = *static_cast<bool*>(h.ptr);
+    });
+    rb->Reflect(finder);
+    EXPECT_TRUE(finder.found) << name;
+    return std::tuple{v, f, b};
+  };
+  EXPECT_EQ(std::get<0>(read("velocity")), (Vector3{1, 2, 3}));
+  EXPECT_EQ(std::get<1>(read("mass")), 3.0f);
+  EXPECT_FALSE(std::get<2>(read("useGravity")));
+  read("angularVelocity"), read("drag"), read("angularDrag"), read("isKinematic");
+  FieldFinder drag("drag", [](const FieldHandle& h) { *static_cast<float*>(h.ptr) = 4.0f; });
+  rb->Reflect(drag);
+  Frames(1);
+  EXPECT_NEAR(rb->velocity().x, 1.0f / (1.0f + 4.0f * 0.02f), 1e-4f) << "a drag written by name acts at the next step";
+}
+
+TEST_F(PhysicsBody, BadNumbersAreRefusedWithALogLine) {
+  Rigidbody* rb = SphereBody("Ball", {0, 5, 0});
+  rb->SetUseGravity(false);
+  Frames(1);
+  const float nan = std::nanf("");
+  rb->AddForce({nan, 0, 0});
+  rb->AddTorque({0, std::numeric_limits<float>::infinity(), 0});
+  rb->SetVelocity({nan, 1, 1});
+  rb->SetMass(-3);
+  rb->transform()->SetPosition({nan, 0, 0});
+  Frames(2);
+  EXPECT_EQ(rb->velocity(), Vector3::zero());
+  EXPECT_EQ(rb->mass(), 1.0f);
+  EXPECT_EQ(rb->position(), (Vector3{0, 5, 0}));
+  rb->transform()->SetPosition({1, 5, 0});
+  Frames(1);
+  EXPECT_NEAR(rb->position().x, 1.0f, 1e-5f) << "a good pose is taken again";
+  GameObject* lost = Object("Lost", {nan, 0, 0});
+  Box(lost, {1, 1, 1});
+  Frames(1);
+  lost->transform()->SetPosition({0, 0, 20});
+  Frames(1);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 10}, {0, 0, 1}, 20));
+  int errors = 0;
+  for (auto& line : env.log.lines()) errors += line.level == LogLevel::Error;
+  EXPECT_GE(errors, 5);
+  EXPECT_LT(errors, 12) << "one line per refusal, not one per step";
+}
+
 }  // namespace
 }  // namespace qm

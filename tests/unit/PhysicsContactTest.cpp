@@ -58,6 +58,15 @@ TEST_F(PhysicsContacts, ChildCollidersReportToTheirObjectAndTheirBodysObject) {
   EXPECT_EQ(hit.collider->gameObject(), bumper);
   EXPECT_EQ(hit.rigidbody, body);
   EXPECT_EQ(hit.transform, car->transform());
+
+  // Turned into a trigger, the only collider no longer holds the body up.
+  bumper->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  Frames(2);
+  EXPECT_EQ(carLog->Count("TriggerEnter"), 1);
+  EXPECT_EQ(bumperLog->Count("TriggerEnter"), 1);
+  EXPECT_EQ(bumperLog->Count("CollisionExit"), 1) << "the touch as solids ends";
+  Seconds(1);
+  EXPECT_LT(car->transform()->position().y, -1.0f);
 }
 
 TEST_F(PhysicsContacts, TriggersReportEnterAndExitAsABodyPassesAndWhenTeleported) {
@@ -127,6 +136,18 @@ TEST_F(PhysicsContacts, IgnoredLayersPassThroughEachOther) {
   Seconds(1.5f);
   EXPECT_NEAR(ghost->transform()->position().y, 0.5f, 0.05f) << "back on the floor";
   EXPECT_EQ(log->Count("CollisionEnter"), 1);
+}
+
+TEST_F(PhysicsContacts, IgnoredColliderPairsPassThroughEachOther) {
+  Ground();
+  GameObject* plate = Object("Plate", {0, 1, 0});
+  BoxCollider* plateCol = Box(plate, {4, 0.2f, 4});
+  Rigidbody* a = SphereBody("A", {-1, 2, 0});
+  Rigidbody* b = SphereBody("B", {1, 2, 0});
+  Physics::IgnoreCollision(a->GetComponent<SphereCollider>(), plateCol);
+  Seconds(1.5f);
+  EXPECT_NEAR(a->transform()->position().y, 0.5f, 0.05f) << "through the plate onto the ground";
+  EXPECT_NEAR(b->transform()->position().y, 1.6f, 0.05f) << "resting on the plate";
 }
 
 // Deactivates or destroys the other party from inside the callback.

@@ -176,6 +176,44 @@ TEST_F(PhysicsQueries, MeshCollidersAreHitAndCarryBodies) {
   EXPECT_TRUE(logged);
 }
 
+TEST_F(PhysicsQueries, QueriesFindCollidersWhereTheyAreNow) {
+  // A small town of statics so the queries have cells to walk.
+  for (int i = 0; i < 20; ++i) Box(Object("House" + std::to_string(i), {i * 20.0f, 5, 100}), {8, 10, 8});
+  GameObject* sign = Object("Sign", {50, 1, 0});
+  Box(sign, {1, 2, 0.2f});
+  auto hitName = [](Vector3 from, Vector3 dir, float len) {
+    RaycastHit hit;
+    return Physics::Raycast(from, dir, hit, len) ? hit.collider->gameObject()->name : std::string("-");
+  };
+  EXPECT_EQ(hitName({50, 1, -5}, {0, 0, 1}, 10), "Sign") << "found before any step";
+  sign->transform()->SetPosition({150, 1, 0});
+  Frames(1);
+  EXPECT_EQ(hitName({50, 1, -5}, {0, 0, 1}, 10), "-") << "a static collider moved by its transform";
+  EXPECT_EQ(hitName({150, 1, -5}, {0, 0, 1}, 10), "Sign");
+  sign->transform()->SetPosition({-30, 1, 0});
+  world().Teleported(sign);
+  EXPECT_EQ(hitName({-30, 1, -5}, {0, 0, 1}, 10), "Sign") << "a teleport shows at once";
+
+  Rigidbody* ball = SphereBody("Ball", {100, 30, 50});
+  ball->SetVelocity({20, 0, 0});
+  Seconds(1);
+  const Vector3 at = ball->transform()->position();
+  ASSERT_GT(at.x, 115.0f);
+  EXPECT_EQ(hitName(at + Vector3{0, 5, 0}, {0, -1, 0}, 10), "Ball") << "a falling body, found where it is";
+  EXPECT_EQ(hitName({100, 35, 50}, {0, -1, 0}, 10), "-");
+
+  Box(Object("FarAway", {5000, 0, 5000}), {10, 10, 10});
+  EXPECT_EQ(hitName({5000, 0, 4900}, {0, 0, 1}, 200), "FarAway") << "beyond the town's grid";
+  EXPECT_EQ(hitName({-500, 5, 100}, {1, 0, 0}, Mathf::Infinity), "House0") << "a long ray from outside";
+  EXPECT_EQ(hitName({1000, 5, 100}, {-1, 0, 0}, Mathf::Infinity), "House19");
+  Collider* found[4];
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({5000, 0, 5000}, 1, found), 1);
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::SphereCast({-500, 5, 100}, 0.5f, {1, 0, 0}, hit, 1000));
+  EXPECT_EQ(hit.collider->gameObject()->name, "House0");
+  EXPECT_NEAR(hit.distance, 500 - 4 - 0.5f, 1e-2f);
+}
+
 TEST_F(PhysicsQueries, LayerNamesHaveTheUsualDefaultsAndCanBeNamed) {
   EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
   EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);

@@ -1,0 +1,73 @@
+// Bullet's memory: size-class free lists in front of the heap. Bullet creates and drops collision
+// algorithms and their child arrays whenever bodies start and stop touching, which in a city with
+// traffic happens every few steps; recycling the blocks keeps steady play off the heap. Blocks are
+// never handed back (the lists hold at most the peak), and like all of Bullet this runs on the main
+// thread only.
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace qm {
+
+namespace {
+
+constexpr size_t kHeader = 16;  // keeps the user block 16-byte aligned
+constexpr size_t kClasses[] = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+constexpr uint32_t kLarge = 0xffffffffu;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+FreeBlock* g_free[kClassCount] = {};
+std::atomic<long long> g_heapAllocations{0};
+
+void* Allocate(size_t size) {
+  const size_t need = size + kHeader;
+  uint32_t c = 0;
+  while (c < kClassCount && kClasses[c] < need) ++c;
+  char* block;
+  if (c < kClassCount && g_free[c]) {
+    FreeBlock* f = g_free[c];
+    g_free[c] = f->next;
+    return f;
+  }
+  ++g_heapAllocations;
+  block = static_cast<char*>(std::malloc(c < kClassCount ? kClasses[c] : need));
+  if (!block) return nullptr;
+  *reinterpret_cast<uint32_t*>(block) = c < kClassCount ? c : kLarge;
+  return block + kHeader;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kHeader;
+  const uint32_t c = *reinterpret_cast<uint32_t*>(block);
+  if (c >= kClassCount) {
+    std::free(block);
+    return;
+  }
+  auto* f = static_cast<FreeBlock*>(p);
+  f->next = g_free[c];
+  g_free[c] = f;
+}
+
+}  // namespace
+
+void PhysicsWorld::InstallBulletMemory() {
+  // Once, before the first Bullet object exists: blocks from Bullet's default allocator must never
+  // reach these lists.
+  static const bool installed = [] {
+    btAlignedAllocSetCustom(&Allocate, &Release);
+    return true;
+  }();
+  (void)installed;
+}
+
+long long PhysicsWorld::heapAllocations() { return g_heapAllocations.load(); }
+
+}  // namespace qm
