@@ -3,7 +3,6 @@
 #include <map>
 #include <unordered_map>
 
-#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
@@ -22,8 +21,7 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kRoadLayer = 9;
 
-// The layer carrying `name`, naming `preferred` after it when no layer does yet. The name goes into
-// both layer tables (physics masks, and the inspection names scenarios read) until they are one.
+// The layer carrying `name`, naming `preferred` after it when no layer does yet.
 int EnsureLayer(const char* name, int preferred) {
   int layer = LayerMask::NameToLayer(name);
   if (layer < 0) {
@@ -32,7 +30,6 @@ int EnsureLayer(const char* name, int preferred) {
     LayerMask::SetLayerName(preferred, name);
     layer = preferred;
   }
-  if (LayerNames::Get(layer) != name) LayerNames::Set(layer, name);
   return layer;
 }
 

@@ -19,11 +19,7 @@ namespace qm {
 // The layer names are project-wide; building the city names "Player" and "Road". Tests put the
 // table back as a fresh program has it, so later tests see what they would see alone.
 struct LayerNamesRestorer {
-  ~LayerNamesRestorer() {
-    LayerMask::ResetLayerNames();
-    for (int layer = 0; layer < 32; ++layer)
-      if (LayerNames::Get(layer) == "Player" || LayerNames::Get(layer) == "Road") LayerNames::Set(layer, "");
-  }
+  ~LayerNamesRestorer() { LayerMask::ResetLayerNames(); }
 };
 
 struct CityWorld {
