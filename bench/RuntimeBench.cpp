@@ -3,7 +3,8 @@
 //
 // Targets: 10,000 idle components at most 0.3 ms a frame on one core; one resume of a waiting
 // sequence at most 100 ns; no heap allocation in a steady frame; launch to the main menu of the game
-// scene under 100 ms.
+// scene under 100 ms on top of building the city and its navigation mesh, which has its own target
+// (BM_CityAndNavMeshBuild, under 300 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
