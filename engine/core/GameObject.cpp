@@ -48,8 +48,10 @@ GameObject* GameObject::parentObject() const {
 }
 
 Component* GameObject::GetComponentByType(const std::type_info& type) const {
-  for (auto& c : components_)
-    if (typeid(*c) == type && !c->IsDestroyRequested()) return c.get();
+  for (auto& c : components_) {
+    const Component& component = *c;
+    if (typeid(component) == type && !c->IsDestroyRequested()) return c.get();
+  }
   return nullptr;
 }
 

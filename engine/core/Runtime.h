@@ -177,7 +177,6 @@ class Runtime {
   std::vector<SceneDefinition> scenes_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
-  bool loadAfterNextFrame_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // every component that has woken, in waking order
