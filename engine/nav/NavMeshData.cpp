@@ -325,43 +325,42 @@ bool NavMeshData::CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshP
   return true;
 }
 
-void NavMeshData::CalculateTriangulation(NavMeshTriangulation& out) const {
-  out = NavMeshTriangulation{};
-  if (!nav_) return;
-  const dtNavMesh& nav = *nav_;
+namespace {
+// Calls fn(tile, poly) for every ground polygon of the mesh.
+template <class F>
+void ForEachGroundPolygon(const dtNavMesh& nav, F&& fn) {
   for (int t = 0; t < nav.getMaxTiles(); ++t) {
     const dtMeshTile* tile = nav.getTile(t);
     if (!tile || !tile->header) continue;
-    for (int p = 0; p < tile->header->polyCount; ++p) {
-      const dtPoly& poly = tile->polys[p];
-      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
-      int base = static_cast<int>(out.vertices.size());
-      for (int v = 0; v < poly.vertCount; ++v) out.vertices.push_back(Load(&tile->verts[poly.verts[v] * 3]));
-      for (int v = 2; v < poly.vertCount; ++v) {
-        out.indices.insert(out.indices.end(), {base, base + v - 1, base + v});
-        out.areas.push_back(poly.getArea());
-      }
-    }
+    for (int p = 0; p < tile->header->polyCount; ++p)
+      if (tile->polys[p].getType() == DT_POLYTYPE_GROUND) fn(*tile, tile->polys[p]);
   }
+}
+}  // namespace
+
+void NavMeshData::CalculateTriangulation(NavMeshTriangulation& out) const {
+  out = NavMeshTriangulation{};
+  if (!nav_) return;
+  ForEachGroundPolygon(*nav_, [&](const dtMeshTile& tile, const dtPoly& poly) {
+    int base = static_cast<int>(out.vertices.size());
+    for (int v = 0; v < poly.vertCount; ++v) out.vertices.push_back(Load(&tile.verts[poly.verts[v] * 3]));
+    for (int v = 2; v < poly.vertCount; ++v) {
+      out.indices.insert(out.indices.end(), {base, base + v - 1, base + v});
+      out.areas.push_back(poly.getArea());
+    }
+  });
 }
 
 void NavMeshData::GetBorderEdges(std::vector<Vector3>& out) const {
   out.clear();
   if (!nav_) return;
-  const dtNavMesh& nav = *nav_;
-  for (int t = 0; t < nav.getMaxTiles(); ++t) {
-    const dtMeshTile* tile = nav.getTile(t);
-    if (!tile || !tile->header) continue;
-    for (int p = 0; p < tile->header->polyCount; ++p) {
-      const dtPoly& poly = tile->polys[p];
-      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
-      for (int v = 0; v < poly.vertCount; ++v) {
-        if (poly.neis[v] != 0) continue;  // shared with a neighbour polygon
-        out.push_back(Load(&tile->verts[poly.verts[v] * 3]));
-        out.push_back(Load(&tile->verts[poly.verts[(v + 1) % poly.vertCount] * 3]));
-      }
+  ForEachGroundPolygon(*nav_, [&](const dtMeshTile& tile, const dtPoly& poly) {
+    for (int v = 0; v < poly.vertCount; ++v) {
+      if (poly.neis[v] != 0) continue;  // shared with a neighbour polygon
+      out.push_back(Load(&tile.verts[poly.verts[v] * 3]));
+      out.push_back(Load(&tile.verts[poly.verts[(v + 1) % poly.vertCount] * 3]));
     }
-  }
+  });
 }
 
 }  // namespace qm
