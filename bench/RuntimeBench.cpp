@@ -14,22 +14,8 @@
 #include "app/App.h"
 #include "engine/store/Store.h"
 #include "engine/core/Runtime.h"
+#include "tests/support/AllocationCounter.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Counting replacement of the global allocator (malloc underneath, so free() is the right release).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace qm {
 namespace {
@@ -94,15 +80,15 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) w->StartCoroutine(w->Loop());
   rt.RunFrame();
   long long frames = 0;
-  const long long before = g_allocations.load();
+  const alloc::Scope allocations;
   for (auto _ : state) {
     rt.RunFrame();
     app.Frame();
     ++frames;
   }
-  const long long per = frames ? (g_allocations.load() - before) / frames : 0;
-  state.counters["allocations_per_frame"] = static_cast<double>(per);
-  if (per != 0) state.SkipWithError("steady frames allocate on the heap");
+  const double per = frames ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : 0;
+  state.counters["allocations_per_frame"] = per;
+  if (allocations.count() != 0) state.SkipWithError("steady frames allocate on the heap");
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 
