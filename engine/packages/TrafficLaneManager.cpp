@@ -11,6 +11,16 @@ void TrafficLaneManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
+void TrafficLaneManager::SetActiveTrafficMap(int map) { ActiveTrafficMap = map; }
+
+void TrafficLaneManager::AddMonitoredTransform(Transform* t) {
+  if (t) MonitoredTransforms.push_back(t);
+}
+
+void TrafficLaneManager::SpawnRandomVehicle(int /*forcedRoad*/, int /*forcedLane*/) { ++SpawnRequests; }
+
+void TrafficLaneManager::DespawnAllTraffic() {}
+
 void TrafficLaneManager::Reflect(Reflector& r) {
   int roads = Network.roadCount(), lanes = Network.laneCount(), links = Network.linkCount();
   int intersections = Network.intersectionCount();
@@ -21,6 +31,10 @@ void TrafficLaneManager::Reflect(Reflector& r) {
   r.ReadOnly("IntersectionCount", intersections);
   r.ReadOnly("TotalLaneLength", length);
   r.ReadOnly("Instance", Instance);
+  r.Field("ActiveTrafficMap", ActiveTrafficMap);
+  r.ReadOnly("SpawnRequests", SpawnRequests);
+  r.Field("MonitoredTransforms", MonitoredTransforms);
+  r.Method("DespawnAllTraffic", this, &TrafficLaneManager::DespawnAllTraffic);
 }
 
 }  // namespace qm
