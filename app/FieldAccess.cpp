@@ -166,7 +166,17 @@ std::string FormatValue(const FieldHandle& h) {
   return "?";
 }
 
+// An enumeration's value written by its name, or false when the name is none of its values.
+bool EnumValueByName(const FieldHandle& h, const std::string& text, long long& value) {
+  if (!h.enumNames) return false;
+  auto names = h.enumNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (text == names[i]) return value = static_cast<long long>(i), true;
+  return false;
+}
+
 bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles) {
+  if (long long named; h.kind == FieldKind::Enum && EnumValueByName(h, expected, named)) return h.getEnum(h.ptr) == named;
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Float:
@@ -219,7 +229,8 @@ bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResol
     case FieldKind::Int:
     case FieldKind::Enum: {
       long long v;
-      if (!ParseInt(text, v)) return bad("an integer");
+      bool named = h.kind == FieldKind::Enum && EnumValueByName(h, text, v);
+      if (!named && !ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
       if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
       else h.setEnum(h.ptr, static_cast<int>(v));
       return true;

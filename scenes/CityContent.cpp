@@ -119,6 +119,7 @@ class CityBuilder {
 
   void Lanes() {
     auto* manager = MakeObject(rt_, "TrafficLaneManager", root_)->AddComponent<TrafficLaneManager>();
+    ctx_.traffic = manager;
     City::BuildLanes(manager->Network, [this](const std::string& name) -> GameObject* {
       auto it = byName_.find(name);
       return it == byName_.end() ? nullptr : it->second;

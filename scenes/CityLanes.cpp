@@ -14,8 +14,10 @@ namespace {
 // Kappa for approximating a quarter circle with a cubic Bezier.
 constexpr float kQuarterCircle = 0.5523f;
 
-// The right-hand side of a horizontal direction of travel (left-handed axes, y up).
-Vector3 RightOf(Vector3 d) { return {d.z, 0, -d.x}; }
+// The left-hand side of a horizontal direction of travel (left-handed axes, y up): the city drives
+// on the left.
+Vector3 LeftOf(Vector3 d) { return {-d.z, 0, d.x}; }
+Vector3 RightOf(Vector3 d) { return -LeftOf(d); }
 float LaneOffset(int laneInDirection) { return kLaneWidth * (0.5f + static_cast<float>(laneInDirection)); }
 
 LaneCurve TurnCurve(Vector3 start, Vector3 headingIn, Vector3 end, Vector3 headingOut) {
@@ -50,8 +52,8 @@ class LaneBuilder {
     int road = net_.AddRoad(name, -1, find_ ? find_(name) : nullptr);
     Vector3 d = (b - a).normalized();
     Vector3 from = a + d * kStopLine, to = b - d * kStopLine;
-    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(from + RightOf(d) * LaneOffset(l), to + RightOf(d) * LaneOffset(l)));
-    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(to + RightOf(-d) * LaneOffset(l), from + RightOf(-d) * LaneOffset(l)));
+    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(from + LeftOf(d) * LaneOffset(l), to + LeftOf(d) * LaneOffset(l)));
+    for (int l = 0; l < 2; ++l) net_.AddLane(road, LaneCurve::Straight(to + LeftOf(-d) * LaneOffset(l), from + LeftOf(-d) * LaneOffset(l)));
     return road;
   }
 
@@ -79,21 +81,21 @@ class LaneBuilder {
     }
   }
 
-  // Lanes from incoming lane `l` of arm `from`: the inner lane goes straight on or left, the outer
-  // straight on or right; a lane that would lead nowhere (an outer lane where the street only turns
-  // left) turns into its own lane of the street it reaches.
+  // Lanes from incoming lane `l` of arm `from`: the inner lane goes straight on or right (across the
+  // oncoming traffic), the outer straight on or left; a lane that would lead nowhere (an outer lane
+  // where the street only turns right) turns into its own lane of the street it reaches.
   void Connect(Vector3 c, int road, const Arm& from, int l, const std::array<Arm, 4>& arms) {
     Vector3 heading = -from.out;
-    Vector3 start = c + from.out * kStopLine + RightOf(heading) * LaneOffset(l);
+    Vector3 start = c + from.out * kStopLine + LeftOf(heading) * LaneOffset(l);
     int made = 0;
     for (int pass = 0; pass < 2 && made == 0; ++pass)
       for (const Arm& to : arms) {
         if (!to.present || &to == &from) continue;
         bool straight = Vector3::Dot(to.out, heading) > 0.99f;
         bool right = Vector3::Dot(to.out, RightOf(heading)) > 0.99f;
-        bool allowed = pass == 1 || straight || (right ? l == 1 : l == 0);
+        bool allowed = pass == 1 || straight || (right ? l == 0 : l == 1);
         if (!allowed) continue;
-        Vector3 end = c + to.out * kStopLine + RightOf(to.out) * LaneOffset(l);
+        Vector3 end = c + to.out * kStopLine + LeftOf(to.out) * LaneOffset(l);
         int lane = net_.AddLane(road, TurnCurve(start, heading, end, to.out));
         net_.AddLink(from.road, from.Incoming(l), road, lane);
         net_.AddLink(road, lane, to.road, to.Outgoing(l));

@@ -2,7 +2,7 @@
 // and trigger volume the scene builds. Scene code, tests and scenarios share these coordinates.
 //
 // World axes: x east, z north, y up. Streets form a 4 x 4 grid 80 m apart (x and z at -120, -40,
-// 40, 120); the outer streets are a ring road. Each street has two 3.5 m lanes each way (right-hand
+// 40, 120); the outer streets are a ring road. Each street has two 3.5 m lanes each way (left-hand
 // traffic) and 3 m sidewalks. South of the ring lies the harbour (the sea from z = -150 to the map
 // edge), with an unreachable pier island in it.
 #pragma once

@@ -18,6 +18,7 @@ void BuildGameScene(Runtime& rt) {
   ctx.gm = MakeObject(rt, "MyGameManager", nullptr)->AddComponent<MyGameManager>();
   BuildMenus(ctx);
   BuildCity(ctx);
+  BuildTraffic(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

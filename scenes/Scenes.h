@@ -8,6 +8,7 @@
 namespace qm {
 
 class MyGameManager;
+class TrafficLaneManager;
 
 // Registers both scenes with a runtime.
 void RegisterScenes(Runtime& rt);
@@ -21,11 +22,13 @@ struct GameSceneContext {
   MyGameManager* gm = nullptr;
   GameObject* canvas = nullptr;  // the always-active canvas that holds every panel and cover
   GameObject* world = nullptr;   // root of the city and everything in it
+  TrafficLaneManager* traffic = nullptr;  // made with the city's lanes
 };
 
 // The pieces of the game scene, each in a file of its own, built in this order.
 void BuildMenus(GameSceneContext& ctx);        // panels, labels, controls, catalogues
 void BuildCity(GameSceneContext& ctx);         // streets, buildings, volumes, showrooms, lanes
+void BuildTraffic(GameSceneContext& ctx);      // traffic car templates, the lane manager's settings
 void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app-open, test panel
 void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
 

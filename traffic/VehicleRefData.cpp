@@ -6,12 +6,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
+#include "traffic/AICarHandler.h"
 
 namespace qm {
 
 void VehicleRefData::Awake() {
   ColliderObj = gameObject();
-  CarHandlerScript = gameObject()->GetComponentByName("AICarHandler");
+  CarHandlerScript = GetComponent<AICarHandler>();
   CarBody = GetComponent<Rigidbody>();
   HornAudio = GetComponent<AudioSource>();
   if (Wheels.size() > kMaxWheels) {
@@ -55,6 +56,8 @@ void VehicleRefData::TyreExplosion() {
     body->WakeUp();
   }
 }
+
+ITrafficCarHandler* VehicleRefData::RefCarHandler() const { return CarHandlerScript.get(); }
 
 void VehicleRefData::Reflect(Reflector& r) {
   r.Field("CarNo", CarNo);

@@ -6,11 +6,14 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
+#include "engine/packages/TrafficData.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace qm {
 
-class VehicleRefData : public Component {
+class AICarHandler;
+
+class VehicleRefData : public Component, public ITrafficCarRefs {
   QM_COMPONENT(VehicleRefData)
  public:
   static constexpr int kMaxWheels = 4;
@@ -21,7 +24,7 @@ class VehicleRefData : public Component {
   Ref<GameObject> HazardLightsOn;
   Ref<AudioSource> HornAudio;
   Ref<GameObject> ColliderObj;
-  Ref<Component> CarHandlerScript;  // the car's traffic AI
+  Ref<AICarHandler> CarHandlerScript;
   Ref<Rigidbody> CarBody;
   std::vector<Vector3> WheelsPosition = std::vector<Vector3>(kMaxWheels);
 
@@ -29,6 +32,14 @@ class VehicleRefData : public Component {
   void ResetWheels();
   void TyreExplosion();
   void Reflect(Reflector& r) override;
+
+  // What the lane manager reads when it places the car.
+  std::vector<Ref<GameObject>> RefWheels() const override { return Wheels; }
+  AudioSource* RefHornAudio() const override { return HornAudio.get(); }
+  ITrafficCarHandler* RefCarHandler() const override;
+  Rigidbody* RefCarBody() const override { return CarBody.get(); }
+  GameObject* RefHazardLightsOff() const override { return HazardLightsOff.get(); }
+  GameObject* RefHazardLightsOn() const override { return HazardLightsOn.get(); }
 
  private:
   void MountWheel(GameObject* wheel);

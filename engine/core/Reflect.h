@@ -32,6 +32,7 @@ struct FieldHandle {
   // Enums: read and write as an integer.
   int (*getEnum)(void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
+  std::span<const char* const> (*enumNames)() = nullptr;  // value names by number, when the enum has them
   // Lists.
   size_t (*count)(void*) = nullptr;
   FieldHandle (*at)(void*, size_t) = nullptr;
@@ -53,6 +54,12 @@ struct CallArgs {
 // Raised by an entry point's argument parsing when the texts do not fit its parameters.
 struct BadArguments {
   std::string why;
+};
+
+// The value names of an enumeration whose values run 0, 1, 2...; specialise to read and write it by name.
+template <class T>
+struct EnumTraits {
+  static std::span<const char* const> Names() { return {}; }
 };
 
 template <class T> struct IsRef : std::false_type {};
@@ -118,6 +125,7 @@ class Reflector {
 bool ParseInt(const std::string& s, long long& out);
 bool ParseFloat(const std::string& s, double& out);
 bool ParseBool(const std::string& s, bool& out);
+bool ParseVector3(const std::string& s, Vector3& out);  // "x,y,z"
 const AudioClip* FindClipByName(const std::string& name);
 
 template <class T>
@@ -136,6 +144,10 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
     return static_cast<T>(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return text;
+  } else if constexpr (std::is_same_v<T, Vector3>) {
+    Vector3 v;
+    if (!ParseVector3(text, v)) throw BadArguments{"not a vector x,y,z: " + text};
+    return v;
   } else if constexpr (std::is_same_v<T, const AudioClip*>) {
     const AudioClip* c = FindClipByName(text);
     if (!c && text != "null") throw BadArguments{"no audio clip named " + text};
@@ -183,6 +195,7 @@ FieldHandle Reflector::Handle(T& v) {
     h.kind = FieldKind::Enum;
     h.getEnum = [](void* p) { return static_cast<int>(*static_cast<T*>(p)); };
     h.setEnum = [](void* p, int x) { *static_cast<T*>(p) = static_cast<T>(x); };
+    h.enumNames = &EnumTraits<T>::Names;
   } else if constexpr (IsRef<T>::value) {
     using U = typename IsRef<T>::type;
     h.kind = FieldKind::Object;

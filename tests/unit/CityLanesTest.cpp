@@ -84,15 +84,15 @@ TEST_F(CityLanes, EveryLaneContinuesAndIsFed) {
   }
 }
 
-TEST_F(CityLanes, TrafficKeepsRightOnStraightStreets) {
+TEST_F(CityLanes, TrafficKeepsLeftOnStraightStreets) {
   const LaneNetwork& net = world().lanes();
   for (const auto& road : net.roads()) {
     if (road.IntersectionID >= 0) continue;
     ASSERT_EQ(road.Lanes.size(), 4u) << road.Name;
     Vector3 centre = (road.Lanes[0].Bezier.GetPosition(0.5f) + road.Lanes[2].Bezier.GetPosition(0.5f)) * 0.5f;
     for (const auto& lane : road.Lanes) {
-      Vector3 d = lane.Bezier.GetDirection(0.5f), right(d.z, 0, -d.x);
-      float offset = Vector3::Dot(lane.Bezier.GetPosition(0.5f) - centre, right);
+      Vector3 d = lane.Bezier.GetDirection(0.5f), left(-d.z, 0, d.x);
+      float offset = Vector3::Dot(lane.Bezier.GetPosition(0.5f) - centre, left);
       EXPECT_TRUE(std::fabs(offset - 1.75f) < 1e-3f || std::fabs(offset - 5.25f) < 1e-3f) << road.Name << " " << offset;
       EXPECT_NEAR(lane.Bezier.length(), 80 - 2 * City::kStopLine, 1e-2f);
     }

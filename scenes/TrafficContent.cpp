@@ -1,0 +1,152 @@
+// The city's traffic: the four traffic car templates (body, wheels and wheel colliders, hazard
+// lights, burning sound, body renderer, take-over trigger, driving controller and reference bundle),
+// the damage effect templates, and the lane manager's settings, sparks and hit sound.
+#include <array>
+
+#include "engine/audio/Audio.h"
+#include "engine/packages/TrafficLaneManager.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+#include "scenes/CityLayout.h"
+#include "scenes/SceneKit.h"
+#include "scenes/Scenes.h"
+#include "traffic/AICarHandler.h"
+#include "traffic/VehicleRefData.h"
+
+namespace qm {
+
+namespace {
+
+// What tells the four models apart.
+struct TrafficModel {
+  const char* name;
+  Vector3 bodySize;   // the body box, standing on the ground
+  float wheelBase;    // front to rear axle
+  float track;        // left to right wheel
+  float wheelRadius;
+  float maxSpeed;     // miles per hour
+};
+constexpr std::array<TrafficModel, 4> kModels = {{
+    {"TrafficSedan", {1.8f, 1.3f, 4.4f}, 2.7f, 1.55f, 0.33f, 70},
+    {"TrafficHatchback", {1.7f, 1.4f, 3.9f}, 2.5f, 1.5f, 0.32f, 65},
+    {"TrafficVan", {2.0f, 2.0f, 4.9f}, 3.0f, 1.7f, 0.36f, 55},
+    {"TrafficPickup", {1.9f, 1.6f, 5.0f}, 3.1f, 1.65f, 0.38f, 60},
+}};
+constexpr float kTemplateMass = 6000;  // the lane manager scales it to the average player mass
+constexpr float kGroundClearance = 0.3f;
+
+GameObject* Child(GameObject& parent, const std::string& name, Vector3 localPosition) {
+  GameObject* go = Runtime::Current()->CreateGameObject(name, parent.transform());
+  go->transform()->SetLocalPosition(localPosition);
+  return go;
+}
+
+// A wheel model (with the box and body that let it fly off) and its wheel collider.
+void AddWheel(GameObject& car, AICarHandler& ai, VehicleRefData& refs, const TrafficModel& m, int index) {
+  bool front = index < 2, left = index % 2 == 0;
+  Vector3 at(left ? -m.track / 2 : m.track / 2, m.wheelRadius, front ? m.wheelBase / 2 : -m.wheelBase / 2);
+  GameObject* model = Child(car, "Wheels" + std::to_string(index), at);
+  auto* box = model->AddComponent<BoxCollider>();
+  box->SetSize({0.25f, m.wheelRadius * 2, m.wheelRadius * 2});
+  auto* body = model->AddComponent<Rigidbody>();
+  body->SetMass(20);
+  body->SetIsKinematic(true);
+  refs.Wheels.emplace_back(model);
+  ai.Config.WheelTransforms.emplace_back(model->transform());
+
+  std::string colliderName = std::string(front ? "FrontWheels" : "RearWheels") + (left ? "0" : "1");
+  GameObject* mount = Child(car, colliderName, at + Vector3(0, 0.15f, 0));
+  auto* wheel = mount->AddComponent<WheelCollider>();
+  wheel->radius = m.wheelRadius;
+  wheel->suspensionDistance = 0.3f;
+  wheel->mass = 20;
+  (front ? ai.Config.FrontWheels : ai.Config.RearWheels).emplace_back(wheel);
+}
+
+void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
+  car.tag = "Untagged";
+  auto* body = car.AddComponent<Rigidbody>();
+  body->SetMass(kTemplateMass);
+  body->SetIsKinematic(true);
+  body->SetUseGravity(false);
+  body->SetAngularDrag(0.5f);
+  auto* box = car.AddComponent<BoxCollider>();
+  box->SetSize(m.bodySize);
+  box->SetCenter({0, kGroundClearance + m.bodySize.y / 2, 0});
+  auto* horn = car.AddComponent<AudioSource>();
+  horn->clip = AudioClip::Get("TrafficHorn", 0.6f);
+
+  auto* ai = car.AddComponent<AICarHandler>();
+  ai->Config.ForwardStiffness = 1;
+  ai->Config.SidewaysStiffness = 1.2f;
+  ai->Config.CenterOfMass = {0, -0.35f, 0};
+  ai->Config.MaxSpeed = m.maxSpeed;
+  ai->Config.ForceAmount = 5500;
+  auto* refs = car.AddComponent<VehicleRefData>();
+  refs->CarNo = carNo;
+  for (int i = 0; i < 4; ++i) AddWheel(car, *ai, *refs, m, i);
+
+  float lightsY = kGroundClearance + m.bodySize.y * 0.6f, rear = -m.bodySize.z / 2;
+  refs->HazardLightsOn = Child(car, "HazardLightsOn", {0, lightsY, rear});
+  refs->HazardLightsOff = Child(car, "HazardLightsOff", {0, lightsY, rear});
+
+  GameObject* burning = Child(car, "BurningAudioSource", {0, 1, 1});
+  auto* sound = burning->AddComponent<AudioSource>();
+  sound->clip = AudioClip::Get("BurningLoop", 4);
+  sound->loop = true;
+  ai->BurningAudioSource = sound;
+  ai->VehicleBodyRenderer = Child(car, "VehicleBodyRenderer", {0, kGroundClearance, 0});
+
+  // Standing next to the car offers the take-over.
+  GameObject* trigger = Child(car, "AiCarTrigger", {0, 1, 0});
+  trigger->tag = "AiCar";
+  trigger->layer = Layers::IgnoreRaycast;
+  auto* zone = trigger->AddComponent<BoxCollider>();
+  zone->SetSize({m.bodySize.x + 2.5f, 2, m.bodySize.z + 1});
+  zone->SetIsTrigger(true);
+}
+
+const ObjectTemplate& TrafficCarTemplate(int i) {
+  static const std::array<ObjectTemplate, 4> templates = [] {
+    std::array<ObjectTemplate, 4> t;
+    for (int k = 0; k < 4; ++k)
+      t[static_cast<size_t>(k)] = ObjectTemplate{kModels[static_cast<size_t>(k)].name, [k](GameObject& root) {
+                                                   BuildTrafficCar(root, kModels[static_cast<size_t>(k)], k);
+                                                 }};
+    return t;
+  }();
+  return templates[static_cast<size_t>(i)];
+}
+
+const ObjectTemplate& EffectTemplate(const char* name) {
+  static const ObjectTemplate smoke{"SmokeParticles", [](GameObject&) {}};
+  static const ObjectTemplate fire{"FireParticles", [](GameObject&) {}};
+  static const ObjectTemplate explosion{"Explosion", [](GameObject&) {}};
+  std::string n = name;
+  return n == "SmokeParticles" ? smoke : n == "FireParticles" ? fire : explosion;
+}
+
+}  // namespace
+
+void BuildTraffic(GameSceneContext& ctx) {
+  TrafficLaneManager* m = ctx.traffic;
+  if (!m) return;
+  for (int i = 0; i < 4; ++i) m->TrafficVehicles.push_back({&TrafficCarTemplate(i), 0.0f});
+  m->SmokeParticles = &EffectTemplate("SmokeParticles");
+  m->FireParticles = &EffectTemplate("FireParticles");
+  m->Explosion = &EffectTemplate("Explosion");
+  m->ObstacleLayerMask = ~((1 << Layers::IgnoreRaycast) | (1 << City::RoadLayer()));
+  m->GroundLayerMask = 1 << City::RoadLayer();
+  m->PlayerLayerMask = LayerMask::GetMask({"Player"});
+  GameObject* root = m->gameObject();
+  GameObject* hit = MakeObject(ctx.rt, "HitAudioSource", root);
+  m->HitAudioSource = hit->AddComponent<AudioSource>();
+  m->BigHitClip = AudioClip::Get("BigHitClip", 1.2f);
+  m->SmallHitClip = AudioClip::Get("SmallHitClip", 0.5f);
+  for (int i = 0; i < TrafficLaneManager::kSparkCount; ++i)
+    m->Sparks.emplace_back(MakeObject(ctx.rt, "Spark" + std::to_string(i), root));
+}
+
+}  // namespace qm
