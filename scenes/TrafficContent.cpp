@@ -12,6 +12,7 @@
 #include "scenes/CityLayout.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
+#include "scenes/TrafficContent.h"
 #include "traffic/AICarHandler.h"
 #include "traffic/VehicleRefData.h"
 
@@ -108,10 +109,12 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   zone->SetIsTrigger(true);
 }
 
+}  // namespace
+
 const ObjectTemplate& TrafficCarTemplate(int i) {
   static const std::array<ObjectTemplate, 4> templates = [] {
     std::array<ObjectTemplate, 4> t;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < kTrafficModelCount; ++k)
       t[static_cast<size_t>(k)] = ObjectTemplate{kModels[static_cast<size_t>(k)].name, [k](GameObject& root) {
                                                    BuildTrafficCar(root, kModels[static_cast<size_t>(k)], k);
                                                  }};
@@ -120,23 +123,20 @@ const ObjectTemplate& TrafficCarTemplate(int i) {
   return templates[static_cast<size_t>(i)];
 }
 
-const ObjectTemplate& EffectTemplate(const char* name) {
+const ObjectTemplate& TrafficEffectTemplate(const std::string& n) {
   static const ObjectTemplate smoke{"SmokeParticles", [](GameObject&) {}};
   static const ObjectTemplate fire{"FireParticles", [](GameObject&) {}};
   static const ObjectTemplate explosion{"Explosion", [](GameObject&) {}};
-  std::string n = name;
   return n == "SmokeParticles" ? smoke : n == "FireParticles" ? fire : explosion;
 }
-
-}  // namespace
 
 void BuildTraffic(GameSceneContext& ctx) {
   TrafficLaneManager* m = ctx.traffic;
   if (!m) return;
   for (int i = 0; i < 4; ++i) m->TrafficVehicles.push_back({&TrafficCarTemplate(i), 0.0f});
-  m->SmokeParticles = &EffectTemplate("SmokeParticles");
-  m->FireParticles = &EffectTemplate("FireParticles");
-  m->Explosion = &EffectTemplate("Explosion");
+  m->SmokeParticles = &TrafficEffectTemplate("SmokeParticles");
+  m->FireParticles = &TrafficEffectTemplate("FireParticles");
+  m->Explosion = &TrafficEffectTemplate("Explosion");
   m->ObstacleLayerMask = ~((1 << Layers::IgnoreRaycast) | (1 << City::RoadLayer()));
   m->GroundLayerMask = 1 << City::RoadLayer();
   m->PlayerLayerMask = LayerMask::GetMask({"Player"});

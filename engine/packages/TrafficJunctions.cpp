@@ -33,6 +33,10 @@ bool Cross(const LaneCurve& a, const LaneCurve& b) {
 void TrafficJunction::Build(const LaneNetwork::Road& road) {
   size_t n = std::min(road.Lanes.size(), static_cast<size_t>(kMaxLanes));
   conflicts_.assign(n, 0);
+  siblings_.assign(n, 0);
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b)
+      if (Vector3::Distance(road.Lanes[a].Bezier.start(), road.Lanes[b].Bezier.start()) < 0.5f) siblings_[a] |= 1u << b;
   for (size_t a = 0; a < n; ++a)
     for (size_t b = a + 1; b < n; ++b)
       if (Cross(road.Lanes[a].Bezier, road.Lanes[b].Bezier)) {

@@ -26,10 +26,16 @@ class TrafficJunction {
     return waitForClear ? taken_ == 0 : (taken_ & conflicts_[static_cast<size_t>(lane)]) == 0;
   }
   uint32_t conflicts(int lane) const { return conflicts_[static_cast<size_t>(lane)]; }
+  // The lanes that leave from where `lane` does (itself included): a car entering one of them
+  // keeps its distance from the cars that just entered the others.
+  uint32_t siblings(int lane) const {
+    return lane >= 0 && lane < static_cast<int>(siblings_.size()) ? siblings_[static_cast<size_t>(lane)] : 0;
+  }
   uint32_t taken() const { return taken_; }
 
  private:
   std::vector<uint32_t> conflicts_;  // per lane: the lanes it must give way to
+  std::vector<uint32_t> siblings_;
   uint32_t taken_ = 0;
 };
 

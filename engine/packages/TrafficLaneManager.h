@@ -125,6 +125,7 @@ class TrafficLaneManager : public Component {
   void MoveSlot(AIVehicleLaneData& slot, int aheadId, float dt);
   float FreeDistance(const AIVehicleLaneData& slot, int aheadId);
   float FreeDistanceIntoNextLane(const AIVehicleLaneData& slot, float remaining);
+  float LastCarDistance(const AIVehicleLaneData& slot, int road, int lane);
   bool MaySlotMove(int id) const;
   void TransferSlots();
   void EnterLane(AIVehicleLaneData& slot, int road, int lane, float progress);

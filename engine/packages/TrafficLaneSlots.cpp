@@ -89,11 +89,21 @@ float TrafficLaneManager::FreeDistanceIntoNextLane(const AIVehicleLaneData& slot
   if (blocks && IsJunctionLane(slot.NextRoadID) && !own.DontWaitForThisLane &&
       !junctions_[static_cast<size_t>(slot.NextRoadID)].MayEnter(slot.NextLaneID, next.WaitForClearIntersection))
     return remaining - kStopShortOfJunction;
-  float nextLength = Curve(slot.NextRoadID, slot.NextLaneID).length();
-  for (auto it = next.ActiveAIVehicles.rbegin(); it != next.ActiveAIVehicles.rend(); ++it)
+  float free = remaining + Curve(slot.NextRoadID, slot.NextLaneID).length();
+  uint32_t lanes = IsJunctionLane(slot.NextRoadID) ? junctions_[static_cast<size_t>(slot.NextRoadID)].siblings(slot.NextLaneID) : 0;
+  if (lanes == 0) return std::min(free, remaining + LastCarDistance(slot, slot.NextRoadID, slot.NextLaneID) - VehicleSpacing);
+  for (int l = 0; lanes; ++l, lanes >>= 1)
+    if (lanes & 1u) free = std::min(free, remaining + LastCarDistance(slot, slot.NextRoadID, l) - VehicleSpacing);
+  return free;
+}
+
+// How far along its lane the hindmost car that holds others up is (infinity for an empty lane).
+float TrafficLaneManager::LastCarDistance(const AIVehicleLaneData& slot, int road, int lane) {
+  const TrafficLaneData& data = LaneData(road, lane);
+  for (auto it = data.ActiveAIVehicles.rbegin(); it != data.ActiveAIVehicles.rend(); ++it)
     if (*it != slot.VehicleID && carStates_[static_cast<size_t>(*it)].blocks)
-      return remaining + Slots[static_cast<size_t>(*it)].VehicleProgress * nextLength - VehicleSpacing;
-  return remaining + nextLength;
+      return Slots[static_cast<size_t>(*it)].VehicleProgress * Curve(road, lane).length();
+  return std::numeric_limits<float>::infinity();
 }
 
 // Distance the slot may still go before a monitored transform standing in its lane ahead.

@@ -28,8 +28,8 @@ struct CityWorld {
   Runtime rt{env};
   MyGameManager* gm = nullptr;
 
-  CityWorld() {
-    rt.RegisterScene({1, "GameScene", [this](Runtime& r) {
+  explicit CityWorld(bool withTraffic = false) {
+    rt.RegisterScene({1, "GameScene", [this, withTraffic](Runtime& r) {
                         GameSceneContext ctx{r};
                         ctx.world = MakeObject(r, "World", nullptr);
                         // Inactive, so the game manager's own lifecycle stays out of these tests.
@@ -39,6 +39,7 @@ struct CityWorld {
                         gm->WeaponStoreObj = MakeObject(r, "WeaponStoreObj", nullptr, false);
                         ctx.gm = gm;
                         BuildCity(ctx);
+                        if (withTraffic) BuildTraffic(ctx);
                       }});
     rt.LoadSceneImmediately(1);
   }
