@@ -2,6 +2,7 @@
 #include "engine/packages/LaneNetwork.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace qm {
@@ -12,6 +13,7 @@ int LaneNetwork::AddRoad(std::string name, int intersectionId, GameObject* roadO
   r.IntersectionID = intersectionId;
   r.RoadObj = roadObj;
   roads_.push_back(std::move(r));
+  index_.dirty = true;
   return static_cast<int>(roads_.size()) - 1;
 }
 
@@ -21,6 +23,7 @@ int LaneNetwork::AddLane(int roadId, const LaneCurve& curve) {
   l.Bezier = curve;
   l.RoadID = roadId;
   r.Lanes.push_back(std::move(l));
+  index_.dirty = true;
   return static_cast<int>(r.Lanes.size()) - 1;
 }
 
@@ -62,20 +65,67 @@ float LaneNetwork::totalLaneLength() const {
   return d;
 }
 
-bool LaneNetwork::FindClosestLane(Vector3 point, Link& found, float& fraction, float& distance) const {
-  bool any = false;
-  distance = 1e30f;
-  for (int ri = 0; ri < roadCount(); ++ri) {
-    const Road& r = road(ri);
-    for (int li = 0; li < static_cast<int>(r.Lanes.size()); ++li) {
-      const LaneCurve& c = r.Lanes[static_cast<size_t>(li)].Bezier;
-      float f = c.FindClosestFraction(point);
-      float d = Vector3::Distance(c.GetPosition(f), point);
-      if (d < distance) {
-        any = true;
-        distance = d, fraction = f, found = {ri, li};
+void LaneNetwork::BuildIndex() const {
+  Index& ix = index_;
+  ix.dirty = false;
+  ix.cells.clear();
+  float maxX = -1e30f, maxZ = -1e30f;
+  ix.minX = ix.minZ = 1e30f;
+  for (const Road& r : roads_)
+    for (const Lane& l : r.Lanes)
+      for (int k = 0; k < 4; ++k) {
+        Vector3 p = l.Bezier.controlPoint(k);
+        ix.minX = std::min(ix.minX, p.x), ix.minZ = std::min(ix.minZ, p.z);
+        maxX = std::max(maxX, p.x), maxZ = std::max(maxZ, p.z);
+      }
+  if (maxX < ix.minX) return;
+  ix.columns = static_cast<int>((maxX - ix.minX) / Index::kCell) + 1;
+  ix.rows = static_cast<int>((maxZ - ix.minZ) / Index::kCell) + 1;
+  ix.cells.assign(static_cast<size_t>(ix.columns * ix.rows), {});
+  for (int ri = 0; ri < roadCount(); ++ri)
+    for (int li = 0; li < static_cast<int>(road(ri).Lanes.size()); ++li) {
+      const LaneCurve& c = road(ri).Lanes[static_cast<size_t>(li)].Bezier;
+      int steps = std::max(2, static_cast<int>(c.length() / (Index::kCell * 0.25f)) + 1);
+      for (int k = 0; k <= steps; ++k) {
+        Vector3 p = c.GetPosition(static_cast<float>(k) / static_cast<float>(steps));
+        int cx = std::clamp(static_cast<int>((p.x - ix.minX) / Index::kCell), 0, ix.columns - 1);
+        int cz = std::clamp(static_cast<int>((p.z - ix.minZ) / Index::kCell), 0, ix.rows - 1);
+        auto& cell = ix.cells[static_cast<size_t>(cz * ix.columns + cx)];
+        Link link{ri, li};
+        if (std::find(cell.begin(), cell.end(), link) == cell.end()) cell.push_back(link);
       }
     }
+}
+
+void LaneNetwork::ClosestInCell(int cx, int cz, Vector3 point, bool& any, Link& found, float& fraction, float& distance,
+                                std::vector<Link>& seen) const {
+  if (cx < 0 || cz < 0 || cx >= index_.columns || cz >= index_.rows) return;
+  for (const Link& link : index_.cells[static_cast<size_t>(cz * index_.columns + cx)]) {
+    if (std::find(seen.begin(), seen.end(), link) != seen.end()) continue;
+    seen.push_back(link);
+    const LaneCurve& c = lane(link).Bezier;
+    float f = c.FindClosestFraction(point);
+    float d = Vector3::Distance(c.GetPosition(f), point);
+    if (d < distance) any = true, distance = d, fraction = f, found = link;
+  }
+}
+
+bool LaneNetwork::FindClosestLane(Vector3 point, Link& found, float& fraction, float& distance) const {
+  if (index_.dirty) BuildIndex();
+  bool any = false;
+  distance = 1e30f;
+  if (index_.cells.empty()) return false;
+  std::vector<Link> seen;
+  int cx = static_cast<int>(std::floor((point.x - index_.minX) / Index::kCell));
+  int cz = static_cast<int>(std::floor((point.z - index_.minZ) / Index::kCell));
+  int maxRing = std::max(index_.columns, index_.rows) + std::abs(cx) + std::abs(cz);
+  // Ring by ring outwards; a lane first met r rings out is at least (r - 2) cells away (a lane is
+  // filed under the cells of points sampled along it, which may miss a corner of a cell).
+  for (int ring = 0; ring <= maxRing; ++ring) {
+    if (any && distance < static_cast<float>(ring - 2) * Index::kCell) break;
+    for (int dz = -ring; dz <= ring; ++dz)
+      for (int dx = -ring; dx <= ring; ++dx)
+        if (std::max(std::abs(dx), std::abs(dz)) == ring) ClosestInCell(cx + dx, cz + dz, point, any, found, fraction, distance, seen);
   }
   return any;
 }

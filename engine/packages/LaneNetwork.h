@@ -50,16 +50,33 @@ class LaneNetwork {
   float totalLaneLength() const;
 
   // The lane point nearest to `point`: which lane, at what fraction, how far. False when empty.
+  // Searches a grid of the lanes (built on first use after a change), nearest cells first.
   bool FindClosestLane(Vector3 point, Link& lane, float& fraction, float& distance) const;
 
   // Checks that every link names an existing lane whose start meets the linking lane's end within
   // `tolerance` metres with a matching direction. Returns false with the first fault in `error`.
   bool Validate(float tolerance, std::string& error) const;
 
-  void Clear() { roads_.clear(); }
+  void Clear() {
+    roads_.clear();
+    index_.dirty = true;
+  }
 
  private:
+  // Lanes by the square cells of the ground plane their curves pass through.
+  struct Index {
+    static constexpr float kCell = 20.0f;
+    bool dirty = true;
+    float minX = 0, minZ = 0;
+    int columns = 0, rows = 0;
+    std::vector<std::vector<Link>> cells;
+  };
+  void BuildIndex() const;
+  void ClosestInCell(int cx, int cz, Vector3 point, bool& any, Link& found, float& fraction, float& distance,
+                     std::vector<Link>& seen) const;
+
   std::vector<Road> roads_;
+  mutable Index index_;
 };
 
 }  // namespace qm

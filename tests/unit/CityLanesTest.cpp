@@ -115,5 +115,22 @@ TEST_F(CityLanes, ADriveAlongTheLinksNeverBreaks) {
   EXPECT_GT(driven, 5000);
 }
 
+// The grid search finds what a look at every lane finds.
+TEST_F(CityLanes, ClosestLaneSearchAgreesWithAFullScan) {
+  const LaneNetwork& net = world().lanes();
+  for (int k = 0; k < 200; ++k) {
+    Vector3 p(static_cast<float>((k * 37) % 420) - 210, static_cast<float>(k % 5), static_cast<float>((k * 91) % 420) - 210);
+    float best = 1e30f;
+    for (const auto& road : net.roads())
+      for (const auto& lane : road.Lanes)
+        best = std::min(best, Vector3::Distance(lane.Bezier.GetPosition(lane.Bezier.FindClosestFraction(p)), p));
+    LaneNetwork::Link found;
+    float fraction, distance;
+    ASSERT_TRUE(net.FindClosestLane(p, found, fraction, distance));
+    EXPECT_NEAR(distance, best, 1e-3f) << p.x << "," << p.z;
+    EXPECT_NEAR(Vector3::Distance(net.lane(found).Bezier.GetPosition(fraction), p), distance, 1e-3f);
+  }
+}
+
 }  // namespace
 }  // namespace qm
