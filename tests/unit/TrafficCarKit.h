@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
@@ -50,8 +52,9 @@ class TrafficCarTest : public ::testing::Test {
     manager->TrafficVehicles = {{&TrafficCarTemplate(carNo), 0}};
     manager->Acceleration = 0;
     size_t before = manager->Cars.size();
+    player->transform()->SetPosition({60, 0, 100});  // away from the lane's start
     manager->SpawnRandomVehicle(0, 0);
-    EXPECT_EQ(manager->Cars.size(), before + 1);
+    if (manager->Cars.size() != before + 1) throw std::runtime_error("the test car was not spawned");
     id = static_cast<int>(before);
     AIVehicleLaneData& slot = manager->Slots[static_cast<size_t>(id)];
     slot.VehicleSpeed = 0;
