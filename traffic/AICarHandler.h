@@ -93,6 +93,8 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   void GenerateRejoinPath();
   void GeneratePath(Vector3 Destination);
   int RunningRouteBuilds() const { return static_cast<int>(builds_.size()); }
+  // The road-surface samples of the route build started last (empty before any).
+  std::span<const Vector3> LastRouteSamples() const;
 
   // ---- damage and hazard lights
   void UpdateVehicleStatus();
@@ -165,6 +167,7 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   // declared first, so they outlive the builds that use them.
   std::vector<std::pair<std::unique_ptr<BuildState>, bool>> buildStates_;
   std::vector<RouteBuild> builds_;
+  BuildState* lastBuild_ = nullptr;
 };
 
 }  // namespace qm

@@ -31,7 +31,8 @@ void AICarHandler::GenerateRejoinPath() {
 
 void AICarHandler::GeneratePath(Vector3 Destination) {
   if (!gameObject()->activeInHierarchy()) return;
-  RouteBuild build = GeneratePathSteps(Destination, AcquireBuildState());
+  lastBuild_ = AcquireBuildState();
+  RouteBuild build = GeneratePathSteps(Destination, lastBuild_);
   if (!build.done()) builds_.push_back(std::move(build));
 }
 
@@ -42,6 +43,11 @@ void AICarHandler::Update() {
 }
 
 void AICarHandler::OnDisable() { builds_.clear(); }
+
+std::span<const Vector3> AICarHandler::LastRouteSamples() const {
+  if (!lastBuild_) return {};
+  return lastBuild_->FinalPaths;
+}
 
 AICarHandler::BuildState* AICarHandler::AcquireBuildState() {
   for (auto& s : buildStates_)

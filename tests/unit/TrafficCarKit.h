@@ -1,5 +1,5 @@
-// A small world for one traffic car: a straight 20 m wide road (ground, "Road" layer and navigation
-// mesh) with one lane along it, the lane manager with the game's traffic settings and templates, and
+// A small world for one traffic car: a straight 20 m wide road ("Road" layer and navigation mesh) in
+// a field of grass, with one lane along it, the lane manager with the game's traffic settings and templates, and
 // a stand-in for the player that the manager monitors. The car is spawned standing still.
 #pragma once
 #include <gtest/gtest.h>
@@ -30,6 +30,10 @@ class TrafficCarTest : public ::testing::Test {
     road->layer = City::RoadLayer();
     road->transform()->SetPosition({0, -0.5f, 0});
     road->AddComponent<BoxCollider>()->SetSize({kRoadWidth, 1, kRoadLength});
+    // Grass either side, off the navigation mesh.
+    GameObject* ground = rt.CreateGameObject("Ground");
+    ground->transform()->SetPosition({0, -0.52f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({400, 1, 400});
     nav = rt.CreateGameObject("NavMesh")->AddComponent<NavMeshSurface>();
     nav->source.AddBoxTop({0, -0.5f, 0}, {kRoadWidth, 1, kRoadLength}, Quaternion::identity(), 0);
     nav->BuildNavMesh();
