@@ -23,7 +23,7 @@ void LogSink::Write(LogLevel level, std::initializer_list<RecordArg> parts) {
     std::snprintf(line, sizeof line,
                   "log: this run has outgrown the log's %zu KiB; from now on the oldest lines are dropped",
                   ring_.capacity() >> 10);
-    std::fprintf(stderr, "%s\n", line);
+    if (!echo) std::fprintf(stderr, "%s\n", line);  // an echoing log prints it as it writes it
     Write(LogLevel::Warning, line);
   }
 }
