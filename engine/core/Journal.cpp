@@ -71,7 +71,7 @@ void Journal::Write(JournalEffect effect, std::initializer_list<RecordArg> args)
     std::snprintf(line, sizeof line,
                   "journal: this run has outgrown the journal's %zu KiB; from now on the oldest entries are dropped",
                   ring_.capacity() >> 10);
-    std::fprintf(stderr, "%s\n", line);
+    if (!log_ || !log_->echo) std::fprintf(stderr, "%s\n", line);  // an echoing log prints it itself
     if (log_) log_->Write(LogLevel::Warning, line);
   }
 }
