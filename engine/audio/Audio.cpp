@@ -9,17 +9,20 @@ namespace qm {
 
 namespace {
 float g_masterVolume = 1.0f;
-std::map<std::string, std::unique_ptr<AudioClip>>& Clips() {
-  static std::map<std::string, std::unique_ptr<AudioClip>> clips;
+using ClipMap = std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>;
+ClipMap& Clips() {
+  static ClipMap clips;
   return clips;
 }
 Journal& TheJournal() { return Runtime::Current()->env().journal; }
 }  // namespace
 
-const AudioClip* AudioClip::Get(const std::string& name, float length) {
-  auto& slot = Clips()[name];
-  if (!slot) slot = std::make_unique<AudioClip>(AudioClip{name, length});
-  return slot.get();
+const AudioClip* AudioClip::Get(std::string_view name, float length) {
+  ClipMap& clips = Clips();
+  auto it = clips.find(name);
+  if (it == clips.end())
+    it = clips.emplace(std::string(name), std::make_unique<AudioClip>(AudioClip{std::string(name), length})).first;
+  return it->second.get();
 }
 
 const AudioClip* FindClipByName(const std::string& name) {
