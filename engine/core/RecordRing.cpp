@@ -219,7 +219,7 @@ size_t RecordRing::Append(uint8_t tag, std::initializer_list<RecordArg> args) {
         budget -= n;
         Put(p, static_cast<uint8_t>(static_cast<uint8_t>(a.kind_) | (n < a.text_.size() ? kCutBit : 0)));
         Put(p, static_cast<uint16_t>(n));
-        std::memcpy(p, a.text_.data(), n);
+        if (n) std::memcpy(p, a.text_.data(), n);  // an empty view may hold no pointer
         p += n;
         break;
       }

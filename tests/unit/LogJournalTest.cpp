@@ -61,7 +61,7 @@ TEST(JournalLines, ReadBackInTheirPlatformForms) {
 TEST(LogLines, PartsReadAsOneLine) {
   LogSink log;
   const std::string name = "TrafficCar7";
-  log.Write(LogLevel::Warning, {"Car ", name, " hit at ", 12.5f, " m/s, ", 3, " times, ", -4LL, ' ', size_t{9}});
+  log.Write(LogLevel::Warning, {"Car ", name, std::string_view{}, " hit at ", 12.5f, " m/s, ", 3, " times, ", -4LL, ' ', size_t{9}});
   log.Write(LogLevel::Info, {"speed ", RecordArg::Fixed(2.0, 2), ", nothing ", RecordArg::Fixed(-0.0001, 2)});
   log.Write(LogLevel::Error, std::string(RecordRing::kMaxTextBytes + 100, 'x'));
   const auto lines = log.lines();
