@@ -12,6 +12,7 @@
 #include "app/FieldAccess.h"
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
+#include "engine/packages/Joystick.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UI.h"
 
@@ -263,9 +264,7 @@ void Runner::Execute(const Args& w) {
     if (w[1] != "Horizontal" && w[1] != "Vertical") throw Failure{"unknown axis " + w[1]};
     Rt().input().SetAxis(w[1], static_cast<float>(Number(w[2], "the axis value")));
   } else if (c == "joystick") {
-    need(2);
-    Rt();
-    throw Failure{"joystick: the on-screen joystick is not built yet"};
+    need(2), CmdJoystick(w);
   } else if (c == "teleport") {
     need(2), CmdTeleport(w);
   } else if (c == "set") {
@@ -379,6 +378,21 @@ void Runner::CmdKey(const Args& w) {
     Rt().input().SetKey(k, false);
     app_.Frame();
   }
+}
+
+// The joystick of the controls now shown: the one on-screen joystick active in the scene.
+void Runner::CmdJoystick(const Args& w) {
+  const float x = static_cast<float>(Number(w[1], "X")), y = static_cast<float>(Number(w[2], "Y"));
+  Joystick* shown = nullptr;
+  int count = 0;
+  for (auto& go : Rt().objects()) {
+    if (go->IsDestroyRequested() || !go->activeInHierarchy()) continue;
+    if (auto* j = go->GetComponent<Joystick>(); j && j->enabled()) shown = j, ++count;
+  }
+  if (count == 0) throw Failure{"no on-screen joystick is shown"};
+  if (count > 1) throw Failure{std::to_string(count) + " on-screen joysticks are shown"};
+  if (x == 0 && y == 0) shown->Release();
+  else shown->Hold(x, y);
 }
 
 void Runner::CmdTeleport(const Args& w) {
