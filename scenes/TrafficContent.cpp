@@ -4,11 +4,13 @@
 #include <array>
 
 #include "engine/audio/Audio.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Renderer.h"
 #include "scenes/CityLayout.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
@@ -23,6 +25,7 @@ namespace {
 // What tells the four models apart.
 struct TrafficModel {
   const char* name;
+  const char* paint;  // the body's own colour
   Vector3 bodySize;   // the body box, standing on the ground
   float wheelBase;    // front to rear axle
   float track;        // left to right wheel
@@ -30,10 +33,10 @@ struct TrafficModel {
   float maxSpeed;     // miles per hour
 };
 constexpr std::array<TrafficModel, 4> kModels = {{
-    {"TrafficSedan", {1.8f, 1.3f, 4.4f}, 2.7f, 1.55f, 0.33f, 70},
-    {"TrafficHatchback", {1.7f, 1.4f, 3.9f}, 2.5f, 1.5f, 0.32f, 65},
-    {"TrafficVan", {2.0f, 2.0f, 4.9f}, 3.0f, 1.7f, 0.36f, 55},
-    {"TrafficPickup", {1.9f, 1.6f, 5.0f}, 3.1f, 1.65f, 0.38f, 60},
+    {"TrafficSedan", "SedanPaint", {1.8f, 1.3f, 4.4f}, 2.7f, 1.55f, 0.33f, 70},
+    {"TrafficHatchback", "HatchbackPaint", {1.7f, 1.4f, 3.9f}, 2.5f, 1.5f, 0.32f, 65},
+    {"TrafficVan", "VanPaint", {2.0f, 2.0f, 4.9f}, 3.0f, 1.7f, 0.36f, 55},
+    {"TrafficPickup", "PickupPaint", {1.9f, 1.6f, 5.0f}, 3.1f, 1.65f, 0.38f, 60},
 }};
 constexpr float kTemplateMass = 6000;  // the lane manager scales it to the average player mass
 constexpr float kGroundClearance = 0.3f;
@@ -98,7 +101,11 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   sound->clip = AudioClip::Get("BurningLoop", 4);
   sound->loop = true;
   ai->BurningAudioSource = sound;
-  ai->VehicleBodyRenderer = Child(car, "VehicleBodyRenderer", {0, kGroundClearance, 0});
+  auto* renderer = Child(car, "VehicleBodyRenderer", {0, kGroundClearance, 0})->AddComponent<Renderer>();
+  const Material* materials[] = {Material::Get(m.paint), Material::Get("CarGlass", {0.6f, 0.7f, 0.8f, 0.5f}),
+                                 Material::Get("CarTrim", {0.2f, 0.2f, 0.2f, 1})};
+  renderer->SetSharedMaterials(materials);
+  ai->VehicleBodyRenderer = renderer;
 
   // Standing next to the car offers the take-over.
   GameObject* trigger = Child(car, "AiCarTrigger", {0, 1, 0});
@@ -123,10 +130,26 @@ const ObjectTemplate& TrafficCarTemplate(int i) {
   return templates[static_cast<size_t>(i)];
 }
 
+// An effect's emitter on its own object.
+void Emitter(GameObject& root, bool looping, float rate, float lifetime, Color color, int burst = 0) {
+  auto* p = root.AddComponent<ParticleSystem>();
+  p->main().looping = looping;
+  p->main().duration = looping ? 5.0f : 0.5f;
+  p->main().startLifetime = lifetime;
+  p->main().startColor = color;
+  p->emission().rateOverTime = rate;
+  if (burst > 0) p->Emit(burst);
+}
+
 const ObjectTemplate& TrafficEffectTemplate(const std::string& n) {
-  static const ObjectTemplate smoke{"SmokeParticles", [](GameObject&) {}};
-  static const ObjectTemplate fire{"FireParticles", [](GameObject&) {}};
-  static const ObjectTemplate explosion{"Explosion", [](GameObject&) {}};
+  static const ObjectTemplate smoke{"SmokeParticles", [](GameObject& root) { Emitter(root, true, 0, 3, Color::white()); }};
+  static const ObjectTemplate fire{"FireParticles", [](GameObject& root) { Emitter(root, true, 0, 1, {1, 0.5f, 0.1f, 1}); }};
+  static const ObjectTemplate explosion{"Explosion", [](GameObject& root) {
+                                          Emitter(root, false, 0, 1.5f, {1, 0.7f, 0.2f, 1}, 60);
+                                          auto* boom = root.AddComponent<AudioSource>();
+                                          boom->clip = AudioClip::Get("ExplosionClip", 2);
+                                          boom->playOnAwake = true;
+                                        }};
   return n == "SmokeParticles" ? smoke : n == "FireParticles" ? fire : explosion;
 }
 
@@ -145,8 +168,18 @@ void BuildTraffic(GameSceneContext& ctx) {
   m->HitAudioSource = hit->AddComponent<AudioSource>();
   m->BigHitClip = AudioClip::Get("BigHitClip", 1.2f);
   m->SmallHitClip = AudioClip::Get("SmallHitClip", 0.5f);
-  for (int i = 0; i < TrafficLaneManager::kSparkCount; ++i)
-    m->Sparks.emplace_back(MakeObject(ctx.rt, "Spark" + std::to_string(i), root));
+  m->BurntMaterial = Material::Get("BurntMaterial", {0.08f, 0.07f, 0.06f, 1});
+  for (int i = 0; i < TrafficLaneManager::kSparkCount; ++i) {
+    GameObject* spark = MakeObject(ctx.rt, "Spark" + std::to_string(i), root);
+    auto* p = spark->AddComponent<ParticleSystem>();
+    p->main().looping = false;
+    p->main().playOnAwake = false;
+    p->main().duration = 0.2f;
+    p->main().startLifetime = 0.4f;
+    p->main().startColor = {1, 0.85f, 0.4f, 1};
+    p->emission().rateOverTime = 150;
+    m->Sparks.emplace_back(spark);
+  }
 }
 
 }  // namespace qm

@@ -36,30 +36,39 @@ void AICarHandler::DestroyEffect(Ref<GameObject>& effect) {
   effect = nullptr;
 }
 
+void AICarHandler::DestroyEffect(Ref<ParticleSystem>& effect) {
+  if (effect) Runtime::Current()->Destroy(effect->gameObject());
+  effect = nullptr;
+}
+
+// An effect's emitter: on the copy's own object or below it.
+static ParticleSystem* EmitterOf(GameObject* effect) { return effect->GetComponentInChildren<ParticleSystem>(true); }
+
 void AICarHandler::UpdateVehicleStatus() {
   if (IsDestroyed) return;
   TrafficLaneManager* m = Manager();
   if (!m) return;
   if (m->SmokeParticles && *m->SmokeParticles && VehicleHealth <= kSmokeHealth) {
     if (!SmokeParticles) {
-      SmokeParticles = CreateEffect(m->SmokeParticles, {0, 0, 2.75f}, {0, 180, 0});
-      SmokeEmission = SmokeMain = EffectSettings();
+      SmokeParticles = EmitterOf(CreateEffect(m->SmokeParticles, {0, 0, 2.75f}, {0, 180, 0}));
+      SmokeEmission = SmokeParticles ? &SmokeParticles->emission() : nullptr;
+      SmokeMain = SmokeParticles ? &SmokeParticles->main() : nullptr;
     }
-    SmokeEmission.rateOverTime = (1 - VehicleHealth) * 2;
-    SmokeMain.startColor = LerpColor(Color::white(), {0.5f, 0.5f, 0.5f, 1}, 1 - VehicleHealth);
-    ApplyEffect(SmokeParticles, SmokeEmission.rateOverTime, SmokeMain.startColor);
+    if (SmokeParticles) {
+      SmokeEmission->rateOverTime = (1 - VehicleHealth) * 2;
+      SmokeMain->startColor = LerpColor(Color::white(), {0.5f, 0.5f, 0.5f, 1}, 1 - VehicleHealth);
+    }
   }
   if (m->FireParticles && *m->FireParticles && VehicleHealth <= kFireHealth) {
     if (!FireParticles) {
-      FireParticles = CreateEffect(m->FireParticles, {0, 1.5f, 1}, {-90, 180, 0});
-      FireEmission = EffectSettings();
+      FireParticles = EmitterOf(CreateEffect(m->FireParticles, {0, 1.5f, 1}, {-90, 180, 0}));
+      FireEmission = FireParticles ? &FireParticles->emission() : nullptr;
     }
     if (BurningAudioSource) {
       if (!BurningAudioSource->isPlaying()) BurningAudioSource->Play();
       BurningAudioSource->volume = 1 - VehicleHealth;
     }
-    FireEmission.rateOverTime = (1 - VehicleHealth) * 5;
-    ApplyEffect(FireParticles, FireEmission.rateOverTime, std::nullopt);
+    if (FireParticles) FireEmission->rateOverTime = (1 - VehicleHealth) * 5;
   }
   if (m->Explosion && *m->Explosion && VehicleHealth <= kExplosionHealth) {
     if (!Explosion) {
@@ -77,21 +86,26 @@ void AICarHandler::DamageVehicle(float DamageAmount) {
 
 void AICarHandler::OnVehicleDestroyed() {
   IsDestroyed = true;
-  BlackenBody();
+  TrafficLaneManager* m = Manager();
+  if (!VehicleBodyRenderer || VehicleBodyMaterials.empty() || !m) return;
+  // Every slot of the body turns burnt; the storage is reused, so this allocates nothing.
+  for (int i = 0; i < static_cast<int>(VehicleBodyRenderer->sharedMaterials().size()); ++i)
+    VehicleBodyRenderer->SetSharedMaterial(i, m->BurntMaterial);
 }
 
 void AICarHandler::ResetVehicle() {
   if (IsDestroyed) {
-    RestoreBodyMaterials();
+    if (VehicleBodyRenderer && !VehicleBodyMaterials.empty()) VehicleBodyRenderer->SetSharedMaterials(VehicleBodyMaterials);
     if (VehicleRefData* refs = RefData()) refs->ResetWheels();
   }
   VehicleHealth = 1;
   IsDestroyed = false;
   SetHazardsActive(false);
   DestroyEffect(SmokeParticles);
-  SmokeEmission = SmokeMain = EffectSettings();
+  SmokeEmission = nullptr;
+  SmokeMain = nullptr;
   DestroyEffect(FireParticles);
-  FireEmission = EffectSettings();
+  FireEmission = nullptr;
   DestroyEffect(Explosion);
 }
 
@@ -124,16 +138,3 @@ void AICarHandler::UpdateHazards() {
 
 }  // namespace qm
 
-namespace qm {
-
-// ---- the effect emitters and the body's materials
-
-void AICarHandler::ApplyEffect(const Ref<GameObject>& /*effect*/, float /*rate*/, std::optional<Color> /*color*/) {}
-
-void AICarHandler::SaveBodyMaterials() {}
-
-void AICarHandler::BlackenBody() {}
-
-void AICarHandler::RestoreBodyMaterials() {}
-
-}  // namespace qm

@@ -76,11 +76,6 @@ void AICarInputs::Reflect(Reflector& r) {
   r.Field("WantToReverseTimer", WantToReverseTimer);
 }
 
-void EffectSettings::Reflect(Reflector& r) {
-  r.Field("rateOverTime", rateOverTime);
-  r.Field("startColor", startColor);
-}
-
 AICarHandler::AICarHandler() = default;
 
 TrafficLaneManager* AICarHandler::Manager() const { return TrafficLaneManager::Instance; }
@@ -120,10 +115,10 @@ void AICarHandler::Reflect(Reflector& r) {
   r.Field("IsDestroyed", IsDestroyed);
   r.Field("BurningAudioSource", BurningAudioSource);
   r.Field("SmokeParticles", SmokeParticles);
-  r.Field("SmokeEmission", SmokeEmission);
-  r.Field("SmokeMain", SmokeMain);
+  if (SmokeEmission && SmokeParticles) r.Field("SmokeEmission", *SmokeEmission);
+  if (SmokeMain && SmokeParticles) r.Field("SmokeMain", *SmokeMain);
   r.Field("FireParticles", FireParticles);
-  r.Field("FireEmission", FireEmission);
+  if (FireEmission && FireParticles) r.Field("FireEmission", *FireEmission);
   r.Field("Explosion", Explosion);
   r.Field("VehicleBodyRenderer", VehicleBodyRenderer);
   r.Field("VehicleBodyMaterials", VehicleBodyMaterials);

@@ -7,16 +7,17 @@
 // weapon hits, leaving the rails).
 #pragma once
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/nav/NavMeshPath.h"
 #include "engine/packages/TrafficData.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
 #include "traffic/AICarRecords.h"
 #include "traffic/RouteBuild.h"
 
@@ -24,13 +25,6 @@ namespace qm {
 
 class TrafficLaneManager;
 class VehicleRefData;
-
-// The emission and main settings of an effect this controller tunes.
-struct EffectSettings {
-  float rateOverTime = 0;
-  Color startColor = Color::white();
-  void Reflect(Reflector& r);
-};
 
 class AICarHandler : public Component, public ITrafficCarHandler {
   QM_COMPONENT(AICarHandler)
@@ -59,14 +53,14 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   float VehicleHealth = 1;
   bool IsDestroyed = false;
   Ref<AudioSource> BurningAudioSource;
-  Ref<GameObject> SmokeParticles;
-  EffectSettings SmokeEmission;
-  EffectSettings SmokeMain;
-  Ref<GameObject> FireParticles;
-  EffectSettings FireEmission;
+  Ref<ParticleSystem> SmokeParticles;
+  ParticleSystem::EmissionModule* SmokeEmission = nullptr;  // valid while SmokeParticles lives
+  ParticleSystem::MainModule* SmokeMain = nullptr;
+  Ref<ParticleSystem> FireParticles;
+  ParticleSystem::EmissionModule* FireEmission = nullptr;
   Ref<GameObject> Explosion;
-  Ref<GameObject> VehicleBodyRenderer;
-  std::vector<std::string> VehicleBodyMaterials;
+  Ref<Renderer> VehicleBodyRenderer;
+  std::vector<const Material*> VehicleBodyMaterials;
   float VisionAngle = 80;
   float AngleInc = 20;
 
@@ -155,13 +149,10 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   qm::ActionWhenHit HitResponse() const;
   void ShowHazards(bool lit);
   void DestroyEffect(Ref<GameObject>& effect);
+  void DestroyEffect(Ref<ParticleSystem>& effect);
   GameObject* CreateEffect(const ObjectTemplate* effect, Vector3 localPosition, Vector3 localEuler);
   void TurnFrontWheel(size_t index, float dt);
   void SetWheelFriction(WheelCollider& wheel);
-  void ApplyEffect(const Ref<GameObject>& effect, float rate, std::optional<Color> color);
-  void SaveBodyMaterials();
-  void BlackenBody();
-  void RestoreBodyMaterials();
 
   // Route builds under way and their working states (kept for the next builds); the states are
   // declared first, so they outlive the builds that use them.

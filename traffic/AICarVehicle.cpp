@@ -23,7 +23,7 @@ void AICarHandler::Setup(Rigidbody* NewRigidbody, VehicleTrafficData* NewVehicle
   Config.RearWheelsInitialRotations.clear();
   for (const auto& w : Config.RearWheels) Config.RearWheelsInitialRotations.push_back(w ? w->transform()->localEulerAngles() : Vector3());
   if (SelfRigidbody) SelfRigidbody->SetCenterOfMass(SelfRigidbody->centerOfMass() + Config.CenterOfMass);
-  SaveBodyMaterials();
+  if (VehicleBodyRenderer) VehicleBodyMaterials = VehicleBodyRenderer->sharedMaterials();
   UpdateVehicleStatus();
 }
 

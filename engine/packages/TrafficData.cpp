@@ -93,11 +93,15 @@ void MapTrafficData::Reflect(Reflector& r) {
   r.Field("RoadData", RoadData);
 }
 
-SparkData::SparkData(GameObject* InObj) : Obj(InObj) {}
+SparkData::SparkData(GameObject* InObj) : Obj(InObj) {
+  if (!InObj) return;
+  Particle = InObj->GetComponent<ParticleSystem>();
+  if (Particle) Particle->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
+}
 
 void SparkData::Reflect(Reflector& r) {
   r.Field("Obj", Obj);
-  r.ReadOnly("PlayCount", PlayCount);
+  r.Field("Particle", Particle);
 }
 
 }  // namespace qm

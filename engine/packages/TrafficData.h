@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/packages/LaneCurve.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -147,9 +148,10 @@ struct MapTrafficData {
 // One of the lane manager's pooled impact sparks.
 struct SparkData {
   SparkData() = default;
+  // Takes the emitter on the object and silences it (with its children) until the spark is used.
   explicit SparkData(GameObject* InObj);
   Ref<GameObject> Obj;
-  int PlayCount = 0;  // how often the spark was played
+  Ref<ParticleSystem> Particle;
   void Reflect(Reflector& r);
 };
 

@@ -364,7 +364,7 @@ void TrafficLaneManager::PlaySpark(Vector3 point) {
   CurrentSparkIndex = (CurrentSparkIndex + 1) % static_cast<int>(Sparks.size());
   if (!spark.Obj) return;
   spark.Obj->transform()->SetPosition(point);
-  ++spark.PlayCount;
+  if (spark.Particle) spark.Particle->Play();
 }
 
 void TrafficLaneManager::PlayHitSound(const AudioClip* clip, float volumeScale, Vector3 point) {
@@ -405,6 +405,7 @@ void TrafficLaneManager::Reflect(Reflector& r) {
   r.Field("SmokeParticles", SmokeParticles);
   r.Field("FireParticles", FireParticles);
   r.Field("Explosion", Explosion);
+  r.Field("BurntMaterial", BurntMaterial);
   r.Field("Sparks", Sparks);
   r.Field("CurrentSparkIndex", CurrentSparkIndex);
   r.Field("AveragePlayerMass", AveragePlayerMass);

@@ -16,6 +16,7 @@
 #include "engine/packages/TrafficJunctions.h"
 #include "engine/packages/TrafficData.h"
 #include "engine/physics/Layers.h"
+#include "engine/render/Material.h"
 
 namespace qm {
 
@@ -37,6 +38,7 @@ class TrafficLaneManager : public Component {
   const ObjectTemplate* SmokeParticles = nullptr;  // effect templates; each may be absent
   const ObjectTemplate* FireParticles = nullptr;
   const ObjectTemplate* Explosion = nullptr;
+  const Material* BurntMaterial = nullptr;  // a burnt-out body's every material slot
   std::vector<SparkData> Sparks;
   float AveragePlayerMass = 1500;
   std::vector<TrafficVehicleTemplate> TrafficVehicles;  // the car templates

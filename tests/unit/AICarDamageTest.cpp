@@ -13,12 +13,14 @@ TEST_F(TrafficCarTest, QuarterDamageSmokesWithRateAndColourFromHealth) {
   ai->DamageVehicle(25);
   EXPECT_FLOAT_EQ(ai->VehicleHealth, 0.75f);
   ASSERT_TRUE(ai->SmokeParticles);
-  EXPECT_EQ(ai->SmokeParticles->name, "SmokeParticles");
+  EXPECT_EQ(ai->SmokeParticles->gameObject()->name, "SmokeParticles");
+  EXPECT_TRUE(ai->SmokeParticles->isEmitting());
   EXPECT_EQ(ai->SmokeParticles->transform()->parent(), car->transform());
+  EXPECT_NEAR(ai->SmokeParticles->transform()->localEulerAngles().y, 180, 1e-3f);
   EXPECT_EQ(ai->SmokeParticles->transform()->localPosition(), Vector3(0, 0, 2.75f));
-  EXPECT_FLOAT_EQ(ai->SmokeEmission.rateOverTime, 0.5f);
-  EXPECT_FLOAT_EQ(ai->SmokeMain.startColor.r, 0.875f);
-  EXPECT_FLOAT_EQ(ai->SmokeMain.startColor.a, 1);
+  EXPECT_FLOAT_EQ(ai->SmokeEmission->rateOverTime, 0.5f);
+  EXPECT_FLOAT_EQ(ai->SmokeMain->startColor.r, 0.875f);
+  EXPECT_FLOAT_EQ(ai->SmokeMain->startColor.a, 1);
   EXPECT_FALSE(ai->FireParticles);
   EXPECT_TRUE(record().IsOnRoad) << "damage alone does not detach";
 }
@@ -29,18 +31,21 @@ TEST_F(TrafficCarTest, FullDamageBurnsAndExplodesTenSecondsLater) {
   ASSERT_TRUE(ai->SmokeParticles && ai->FireParticles);
   EXPECT_TRUE(ai->BurningAudioSource->isPlaying());
   EXPECT_FLOAT_EQ(ai->BurningAudioSource->volume, 1);
-  EXPECT_FLOAT_EQ(ai->SmokeEmission.rateOverTime, 2);
-  EXPECT_FLOAT_EQ(ai->FireEmission.rateOverTime, 5);
+  EXPECT_FLOAT_EQ(ai->SmokeEmission->rateOverTime, 2);
+  EXPECT_FLOAT_EQ(ai->FireEmission->rateOverTime, 5);
   Seconds(9.8f);
   EXPECT_FALSE(ai->IsDestroyed);
   Seconds(0.3f);
   EXPECT_TRUE(ai->IsDestroyed);
   ASSERT_TRUE(ai->Explosion);
   EXPECT_EQ(ai->Explosion->name, "Explosion");
-  EXPECT_NEAR(ai->SmokeEmission.rateOverTime, 3, 0.01f);
-  EXPECT_NEAR(ai->FireEmission.rateOverTime, 7.5f, 0.03f);
+  EXPECT_NEAR(ai->SmokeEmission->rateOverTime, 3, 0.01f);
+  EXPECT_NEAR(ai->FireEmission->rateOverTime, 7.5f, 0.03f);
   auto* refs = car->GetComponent<VehicleRefData>();
   for (auto& wheel : refs->Wheels) EXPECT_FALSE(wheel->GetComponent<Rigidbody>()->isKinematic()) << "tyres thrown off";
+  const auto& burnt = ai->VehicleBodyRenderer->sharedMaterials();
+  ASSERT_EQ(burnt.size(), 3u);
+  for (const Material* m : burnt) EXPECT_EQ(m, manager->BurntMaterial);
   // Destroyed: the brakes are held and nothing else happens.
   float health = ai->VehicleHealth;
   Seconds(1);
@@ -54,6 +59,8 @@ TEST_F(TrafficCarTest, FullDamageBurnsAndExplodesTenSecondsLater) {
   EXPECT_FALSE(ai->IsDestroyed);
   EXPECT_FALSE(ai->SmokeParticles || ai->FireParticles || ai->Explosion);
   EXPECT_EQ(car->transform()->Find("SmokeParticles"), nullptr);
+  EXPECT_EQ(ai->VehicleBodyRenderer->sharedMaterials(), ai->VehicleBodyMaterials);
+  EXPECT_NE(ai->VehicleBodyMaterials[0], manager->BurntMaterial);
   for (size_t i = 0; i < refs->Wheels.size(); ++i) {
     Transform* w = refs->Wheels[i]->transform();
     EXPECT_TRUE(refs->Wheels[i]->GetComponent<Rigidbody>()->isKinematic());

@@ -30,7 +30,8 @@ TEST_F(TrafficHitTest, PlayerCarAtThirtyFiveBangsSparksDamagesAndDetaches) {
   Collision c = Hit(35, player);
   ai->HandleCollision(&c);
   EXPECT_EQ(JournalCount("audio-oneshot HitAudioSource BigHitClip 0.875"), 1);
-  EXPECT_EQ(manager->Sparks[0].PlayCount, 1);
+  EXPECT_TRUE(manager->Sparks[0].Particle->isPlaying());
+  EXPECT_EQ(manager->Sparks[0].Obj->transform()->position(), c.contactBuffer[0].point);
   EXPECT_NEAR(ai->VehicleHealth, 0.65f, 1e-5f);
   EXPECT_TRUE(ai->SmokeParticles);
   EXPECT_FALSE(record().IsOnRoad);
@@ -46,7 +47,7 @@ TEST_F(TrafficHitTest, AWallAtFiveBangsSoftlyWithoutSparkOrDamage) {
   Collision c = Hit(5, Wall());
   ai->HandleCollision(&c);
   EXPECT_EQ(JournalCount("audio-oneshot HitAudioSource SmallHitClip 0.333"), 1);
-  EXPECT_EQ(manager->Sparks[0].PlayCount, 0);
+  EXPECT_FALSE(manager->Sparks[0].Particle->isPlaying());
   EXPECT_FLOAT_EQ(ai->VehicleHealth, 1);
   EXPECT_FALSE(record().IsOnRoad);
   EXPECT_EQ(LogCount("Developer notice!"), 0);

@@ -178,6 +178,7 @@ TEST_F(TrafficCity, SparksCycleThroughThePoolOfFive) {
   for (int i = 0; i < 7; ++i) m.PlaySpark({static_cast<float>(i), 1, 0});
   EXPECT_EQ(m.CurrentSparkIndex, 2);
   EXPECT_EQ(m.Sparks[0].Obj->name, "Spark0");
+  EXPECT_TRUE(m.Sparks[1].Particle->isPlaying());
   EXPECT_FLOAT_EQ(m.Sparks[1].Obj->transform()->position().x, 6);
   EXPECT_FLOAT_EQ(m.Sparks[2].Obj->transform()->position().x, 2);
 }
