@@ -2,6 +2,7 @@
 #include "scenes/CityLanes.h"
 
 #include <array>
+#include <vector>
 
 #include "scenes/CityLayout.h"
 
@@ -29,21 +30,22 @@ LaneCurve TurnCurve(Vector3 start, Vector3 headingIn, Vector3 end, Vector3 headi
 
 class LaneBuilder {
  public:
-  LaneBuilder(LaneNetwork& net, const std::function<GameObject*(const std::string&)>& find) : net_(net), find_(find) {}
+  LaneBuilder(LaneNetwork& net, const std::function<GameObject*(const std::string&)>& find, std::span<const float> lines)
+      : net_(net), find_(find), lines_(lines), n_(static_cast<int>(lines.size())) {}
 
   void Build() {
     net_.Clear();
-    for (int j = 0; j < kStreetCount; ++j)
-      for (int k = 0; k + 1 < kStreetCount; ++k)
-        eastWest_[j][k] = Street(EastWestStreetName(j, k), {kStreetLines[k], 0, kStreetLines[j]},
-                                 {kStreetLines[k + 1], 0, kStreetLines[j]});
-    for (int i = 0; i < kStreetCount; ++i)
-      for (int k = 0; k + 1 < kStreetCount; ++k)
-        northSouth_[i][k] = Street(NorthSouthStreetName(i, k), {kStreetLines[i], 0, kStreetLines[k]},
-                                   {kStreetLines[i], 0, kStreetLines[k + 1]});
+    eastWest_.assign(static_cast<size_t>(n_ * n_), -1);
+    northSouth_.assign(static_cast<size_t>(n_ * n_), -1);
+    for (int j = 0; j < n_; ++j)
+      for (int k = 0; k + 1 < n_; ++k)
+        EastWest(j, k) = Street(EastWestStreetName(j, k), {Line(k), 0, Line(j)}, {Line(k + 1), 0, Line(j)});
+    for (int i = 0; i < n_; ++i)
+      for (int k = 0; k + 1 < n_; ++k)
+        NorthSouth(i, k) = Street(NorthSouthStreetName(i, k), {Line(i), 0, Line(k)}, {Line(i), 0, Line(k + 1)});
     int id = 0;
-    for (int j = 0; j < kStreetCount; ++j)
-      for (int i = 0; i < kStreetCount; ++i) Intersection(i, j, id++);
+    for (int j = 0; j < n_; ++j)
+      for (int i = 0; i < n_; ++i) Intersection(i, j, id++);
   }
 
  private:
@@ -67,12 +69,12 @@ class LaneBuilder {
   };
 
   void Intersection(int i, int j, int id) {
-    Vector3 c(kStreetLines[i], 0, kStreetLines[j]);
+    Vector3 c(Line(i), 0, Line(j));
     std::array<Arm, 4> arms;
-    if (i > 0) arms[0] = {true, Vector3::left(), eastWest_[j][i - 1], true};
-    if (i + 1 < kStreetCount) arms[1] = {true, Vector3::right(), eastWest_[j][i], false};
-    if (j > 0) arms[2] = {true, Vector3::back(), northSouth_[i][j - 1], true};
-    if (j + 1 < kStreetCount) arms[3] = {true, Vector3::forward(), northSouth_[i][j], false};
+    if (i > 0) arms[0] = {true, Vector3::left(), EastWest(j, i - 1), true};
+    if (i + 1 < n_) arms[1] = {true, Vector3::right(), EastWest(j, i), false};
+    if (j > 0) arms[2] = {true, Vector3::back(), NorthSouth(i, j - 1), true};
+    if (j + 1 < n_) arms[3] = {true, Vector3::forward(), NorthSouth(i, j), false};
     std::string name = IntersectionName(i, j);
     int road = net_.AddRoad(name, id, find_ ? find_(name) : nullptr);
     for (const Arm& from : arms) {
@@ -103,16 +105,27 @@ class LaneBuilder {
       }
   }
 
+  float Line(int i) const { return lines_[static_cast<size_t>(i)]; }
+  int& EastWest(int j, int k) { return eastWest_[static_cast<size_t>(j * n_ + k)]; }
+  int& NorthSouth(int i, int k) { return northSouth_[static_cast<size_t>(i * n_ + k)]; }
+
   LaneNetwork& net_;
   const std::function<GameObject*(const std::string&)>& find_;
-  int eastWest_[kStreetCount][kStreetCount - 1] = {};
-  int northSouth_[kStreetCount][kStreetCount - 1] = {};
+  std::span<const float> lines_;
+  int n_;
+  std::vector<int> eastWest_;   // road of segment k of east-west street j
+  std::vector<int> northSouth_;
 };
 
 }  // namespace
 
 void BuildLanes(LaneNetwork& network, const std::function<GameObject*(const std::string&)>& roadObject) {
-  LaneBuilder(network, roadObject).Build();
+  BuildGridLanes(network, roadObject, kStreetLines);
+}
+
+void BuildGridLanes(LaneNetwork& network, const std::function<GameObject*(const std::string&)>& roadObject,
+                    std::span<const float> streetLines) {
+  LaneBuilder(network, roadObject, streetLines).Build();
 }
 
 }  // namespace City

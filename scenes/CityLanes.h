@@ -2,6 +2,7 @@
 // each intersection (straight on, and turns) linking the streets' lane ends together.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 
 #include "engine/packages/LaneNetwork.h"
@@ -17,6 +18,9 @@ inline constexpr int kForwardInner = 0, kForwardOuter = 1, kBackwardInner = 2, k
 
 // Fills `network` (cleared first). `roadObject` finds a road's scene object by name (may be null).
 void BuildLanes(LaneNetwork& network, const std::function<GameObject*(const std::string&)>& roadObject);
+// The same lanes for a square grid of streets at `streetLines` (both ways), for larger test maps.
+void BuildGridLanes(LaneNetwork& network, const std::function<GameObject*(const std::string&)>& roadObject,
+                    std::span<const float> streetLines);
 
 }  // namespace City
 

@@ -76,7 +76,7 @@ void AICarInputs::Reflect(Reflector& r) {
   r.Field("WantToReverseTimer", WantToReverseTimer);
 }
 
-AICarHandler::AICarHandler() = default;
+AICarHandler::AICarHandler() { PathData.GeneratedPath.reserve(BuildState::kReserved); }
 
 TrafficLaneManager* AICarHandler::Manager() const { return TrafficLaneManager::Instance; }
 

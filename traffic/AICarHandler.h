@@ -119,6 +119,11 @@ class AICarHandler : public Component, public ITrafficCarHandler {
  private:
   // The working state of one build, kept between its steps.
   struct BuildState {
+    static constexpr size_t kReserved = 64;  // samples and waypoints of a route across the city
+    BuildState() {
+      FinalPaths.reserve(kReserved);
+      PathTempStorage.reserve(kReserved);
+    }
     Vector3 Destination;
     NavMeshHit StartPointHitNav;
     NavMeshHit EndPointHitNav;

@@ -27,10 +27,14 @@ void VehicleRefData::Awake() {
   }
 }
 
-// The wheel rides with the car, untouched by physics.
+// The wheel rides with the car, untouched by physics. Its body is also switched off, so that a
+// city of cars does not carry four idle bodies each through every physics step.
 void VehicleRefData::MountWheel(GameObject* wheel) {
   if (auto* box = wheel->GetComponent<BoxCollider>()) box->SetEnabled(false);
-  if (auto* body = wheel->GetComponent<Rigidbody>()) body->SetIsKinematic(true);
+  if (auto* body = wheel->GetComponent<Rigidbody>()) {
+    body->SetIsKinematic(true);
+    body->SetEnabled(false);
+  }
 }
 
 void VehicleRefData::ResetWheels() {
@@ -47,8 +51,9 @@ void VehicleRefData::TyreExplosion() {
   for (auto& w : Wheels) {
     GameObject* wheel = w.get();
     if (!wheel) continue;
-    if (auto* box = wheel->GetComponent<BoxCollider>()) box->SetEnabled(true);
     auto* body = wheel->GetComponent<Rigidbody>();
+    if (body) body->SetEnabled(true);  // first, so the box joins the wheel's body and not the car's
+    if (auto* box = wheel->GetComponent<BoxCollider>()) box->SetEnabled(true);
     if (!body) continue;
     body->SetIsKinematic(false);
     body->SetVelocity(Random::insideUnitSphere() * 20.0f);

@@ -225,14 +225,26 @@ const dtQueryFilter& NavMeshData::FilterFor(int areaMask) {
 bool NavMeshData::SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistance, int areaMask) {
   hit = NavMeshHit{};
   if (!query_ || !(maxDistance >= 0)) return false;
-  float center[3], extents[3] = {maxDistance, maxDistance, maxDistance}, nearest[3];
+  float center[3], nearest[3];
   Store(center, point);
+  const dtQueryFilter& filter = FilterFor(areaMask);
   dtPolyRef ref = 0;
-  if (dtStatusFailed(query_->findNearestPoly(center, extents, &FilterFor(areaMask), &ref, nearest)) || !ref)
-    return false;
-  Vector3 found = Load(nearest);
-  float d = Vector3::Distance(point, found);
-  if (d > maxDistance) return false;
+  Vector3 found;
+  float d = 0;
+  // Boxes growing from a small one: the nearest point is nearly always close, and a point found no
+  // farther than the box's half size is the nearest of the whole search (anything nearer lies in the
+  // box too), so the wide search over every polygon within `maxDistance` is rarely needed.
+  for (float extent = std::min(kFirstSampleExtent, maxDistance);; extent = std::min(extent * 4, maxDistance)) {
+    const float extents[3] = {extent, extent, extent};
+    ref = 0;
+    if (dtStatusSucceed(query_->findNearestPoly(center, extents, &filter, &ref, nearest)) && ref) {
+      found = Load(nearest);
+      d = Vector3::Distance(point, found);
+      if (d <= extent) break;
+    }
+    if (extent >= maxDistance) break;
+  }
+  if (!ref || d > maxDistance) return false;
   unsigned short flags = 0;
   nav_->getPolyFlags(ref, &flags);
   hit = {found, Vector3::up(), d, flags, true};

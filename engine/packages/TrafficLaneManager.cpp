@@ -264,7 +264,7 @@ void TrafficLaneManager::CheckTiers(float dt) {
   for (size_t id = 0; id < Cars.size(); ++id) {
     AIVehicleLaneData& slot = Slots[id];
     slot.TimeUntilNextDistanceCheck -= dt;
-    if (slot.TimeUntilNextDistanceCheck > 0 || !IsLive(static_cast<int>(id))) continue;
+    if (slot.TimeUntilNextDistanceCheck > 0 || !carStates_[id].live) continue;
     slot.TimeUntilNextDistanceCheck = Cars[id].IsOnRoad ? OnRoadCheckInterval : OffRoadCheckInterval;
     Classify(static_cast<int>(id));
   }
@@ -278,7 +278,10 @@ void TrafficLaneManager::Classify(int id) {
   if (!car.IsOnRoad && tier == kTierCount - 1) ResetFarVehicle(id);
   ApplyTier(id, tier);
   // The rails place far cars only here, at their checks.
-  if (car.IsOnRoad && tier == kTierCount - 1) PlaceOnRails(car, Slots[static_cast<size_t>(id)]);
+  if (car.IsOnRoad && tier == kTierCount - 1) {
+    UpdateRailTarget(car, Slots[static_cast<size_t>(id)], 0);
+    PlaceOnRails(car, Slots[static_cast<size_t>(id)]);
+  }
 }
 
 // Far from everyone the car is repaired and put back on its lane.
@@ -312,9 +315,12 @@ void TrafficLaneManager::Update() {
   if (!ActiveMap()) return;
   float dt = Time::deltaTime();
   for (; pendingSpawns_ > 0 && TrySpawn(pendingForcedRoad_, pendingForcedLane_); --pendingSpawns_) {}
+  RefreshCars();
   MoveSlots(dt);
   TransferSlots();
-  for (size_t id = 0; id < Cars.size(); ++id) UpdateRailTarget(Cars[id], Slots[id], dt);
+  // Far cars on their rails get their rail position at their tier checks only.
+  for (size_t id = 0; id < Cars.size(); ++id)
+    if (Slots[id].CalculationMode < kTierCount - 1 || !Cars[id].IsOnRoad) UpdateRailTarget(Cars[id], Slots[id], dt);
   CheckTiers(dt);
   TickVehicles();
   if (!UpdateRailsInFixedStep) PlaceRails(false);
@@ -328,6 +334,14 @@ void TrafficLaneManager::FixedUpdate() {
   }
 }
 
+void TrafficLaneManager::RefreshCars() {
+  for (size_t i = 0; i < Cars.size(); ++i) {
+    CarState& state = carStates_[i];
+    state.live = IsLive(static_cast<int>(i));
+    state.blocks = state.live && (Cars[i].IsOnRoad || StopForOffRoadCars);
+  }
+}
+
 // One calculation tick for every car in the three nearer tiers; notes the cars that changed hands.
 void TrafficLaneManager::TickVehicles() {
   offRoadIds_.clear();
@@ -335,8 +349,7 @@ void TrafficLaneManager::TickVehicles() {
     int id = static_cast<int>(i);
     VehicleTrafficData& car = Cars[i];
     CarState& state = carStates_[i];
-    state.blocks = IsLive(id) && (car.IsOnRoad || StopForOffRoadCars);
-    if (!IsLive(id)) continue;
+    if (!state.live) continue;
     if (state.wasOnRoad != car.IsOnRoad) {
       state.wasOnRoad = car.IsOnRoad;
       if (car.IsOnRoad) {

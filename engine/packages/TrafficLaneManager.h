@@ -102,6 +102,7 @@ class TrafficLaneManager : public Component {
  private:
   // Per car bookkeeping that is the manager's alone.
   struct CarState {
+    bool live = false;  // the car's object and parts exist and it is active (as of this frame's start)
     int appliedTier = -1;
     bool appliedOnRoad = true;
     bool wasOnRoad = true;
@@ -146,6 +147,7 @@ class TrafficLaneManager : public Component {
   void ResetFarVehicle(int id);
   void TickVehicles();
   bool IsLive(int id) const;
+  void RefreshCars();
 
   std::vector<CarState> carStates_;
   std::vector<int> offRoadIds_;  // off-rails cars given physics steps, rebuilt every frame

@@ -18,7 +18,7 @@ constexpr float kStopShortOfJunction = 2.5f;  // a car waiting to enter stands t
 }  // namespace
 
 bool TrafficLaneManager::MaySlotMove(int id) const {
-  if (!IsLive(id)) return false;
+  if (!carStates_[static_cast<size_t>(id)].live) return false;
   const VehicleTrafficData& car = Cars[static_cast<size_t>(id)];
   // The slot of a car driving back to its lane goes on, so the car has somewhere to rejoin.
   return car.IsOnRoad || car.IsAllowedOffRoadMovement || ActionWhenHit == qm::ActionWhenHit::SmartAIDynamicallyRejoin;
@@ -241,7 +241,8 @@ void TrafficLaneManager::PlaceRails(bool fixedStep) {
     VehicleTrafficData& car = Cars[i];
     const AIVehicleLaneData& slot = Slots[i];
     if (!(car.IsOnRoad || car.IsAllowedOffRoadMovement) || slot.CalculationMode >= kTierCount - 1) continue;
-    if (!IsLive(static_cast<int>(i))) continue;
+    // In the physics step the frame's liveness may be stale: ask again.
+    if (fixedStep ? !IsLive(static_cast<int>(i)) : !carStates_[i].live) continue;
     if (fixedStep && car.CarHandler->IsVehicleDestroyed()) continue;
     PlaceOnRails(car, slot);
   }
