@@ -131,7 +131,11 @@ std::string FormatValue(const FieldHandle& h) {
     case FieldKind::Double: return FormatNumber(*static_cast<double*>(h.ptr));
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr) ? "true" : "false";
     case FieldKind::String: return *static_cast<std::string*>(h.ptr);
-    case FieldKind::Enum: return std::to_string(h.getEnum(h.ptr));
+    case FieldKind::Enum: {
+      const int v = h.getEnum(h.ptr);
+      const char* name = EnumValueName(h.enumNames, v);
+      return name ? name : std::to_string(v);
+    }
     case FieldKind::Vector2: {
       auto* v = static_cast<Vector2*>(h.ptr);
       return FormatNumber(v->x) + "," + FormatNumber(v->y);
@@ -173,7 +177,9 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
     case FieldKind::Double:
     case FieldKind::Enum: {
       double want;
-      if (!ParseFloat(expected, want)) return false;
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, expected, named)) want = named;
+      else if (!ParseFloat(expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
                    : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
@@ -219,7 +225,9 @@ bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResol
     case FieldKind::Int:
     case FieldKind::Enum: {
       long long v;
-      if (!ParseInt(text, v)) return bad("an integer");
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, named)) v = named;
+      else if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
       if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
       else h.setEnum(h.ptr, static_cast<int>(v));
       return true;
@@ -291,7 +299,10 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
     case FieldKind::Float: return *static_cast<float*>(h.ptr);
     case FieldKind::Double: return *static_cast<double*>(h.ptr);
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr);
-    case FieldKind::Enum: return h.getEnum(h.ptr);
+    case FieldKind::Enum: {
+      if (const char* name = EnumValueName(h.enumNames, h.getEnum(h.ptr))) return name;
+      return h.getEnum(h.ptr);
+    }
     case FieldKind::List: {
       nlohmann::json a = nlohmann::json::array();
       size_t n = h.count(h.ptr);

@@ -365,9 +365,11 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
+  const bool holding = w[0] == "hold" || w[0] == "release";
+  if (k == KeyCode::None && holding) return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
-  if (w[0] == "hold" || w[0] == "release") {
+  if (holding) {
     rt.input().SetKey(k, w[0] == "hold");
     return;
   }
@@ -378,6 +380,23 @@ void Runner::CmdKey(const Args& w) {
     Rt().input().SetKey(k, false);
     app_.Frame();
   }
+}
+
+// An on-screen hold control: held, its press binding runs; released, its release binding.
+void Runner::CmdHoldControl(const Args& w) {
+  GameObject* go = nullptr;
+  try {
+    go = FindPath(w[1]);
+  } catch (const Failure& f) {
+    if (f.message.rfind("no object", 0) == 0) throw Failure{"unknown key or control " + w[1]};
+    throw;
+  }
+  auto* button = go->GetComponent<Button>();
+  if (!button || !button->isHoldControl()) throw Failure{w[1] + " is not a hold control"};
+  const bool hold = w[0] == "hold";
+  if (hold && !go->activeInHierarchy()) throw Failure{w[1] + " is not active, so it cannot be held"};
+  std::string error;
+  if (!(hold ? button->Press(&error) : button->Release(&error))) throw Failure{error};
 }
 
 // The joystick of the controls now shown: the one on-screen joystick active in the scene.

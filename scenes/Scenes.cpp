@@ -17,6 +17,7 @@ void BuildGameScene(Runtime& rt) {
   ctx.canvas->AddComponent<Canvas>();
   ctx.gm = MakeObject(rt, "MyGameManager", nullptr)->AddComponent<MyGameManager>();
   BuildMenus(ctx);
+  BuildHelicopterTemplate(ctx);
   BuildCity(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);

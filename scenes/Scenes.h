@@ -28,5 +28,9 @@ void BuildMenus(GameSceneContext& ctx);        // panels, labels, controls, cata
 void BuildCity(GameSceneContext& ctx);         // streets, buildings, volumes, showrooms, lanes
 void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app-open, test panel
 void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
+// The helicopter template (the game manager's HelicopterTemplate) and its control panel on
+// HeliControls; after the menus.
+void BuildHelicopterTemplate(GameSceneContext& ctx);
+const ObjectTemplate& HelicopterTemplate();
 
 }  // namespace qm

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "engine/core/EnumNames.h"
+
 namespace qm {
 
 enum class KeyCode {
@@ -15,6 +17,7 @@ enum class KeyCode {
 
 KeyCode KeyCodeFromName(const std::string& name);
 const char* KeyCodeName(KeyCode k);
+std::span<const EnumName> EnumNames(KeyCode);
 
 class InputState {
  public:

@@ -71,6 +71,15 @@ KeyCode KeyCodeFromName(const std::string& name) {
 
 const char* KeyCodeName(KeyCode k) { return kKeyNames[static_cast<int>(k)]; }
 
+std::span<const EnumName> EnumNames(KeyCode) {
+  static const auto names = [] {
+    std::array<EnumName, static_cast<size_t>(KeyCode::Count)> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = {kKeyNames[i], static_cast<int>(i)};
+    return table;
+  }();
+  return names;
+}
+
 void InputState::SetAxis(const std::string& axis, float v) {
   if (axis == "Horizontal") horizontal_ = v;
   else if (axis == "Vertical") vertical_ = v;
