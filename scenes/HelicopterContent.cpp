@@ -20,10 +20,11 @@ namespace qm {
 
 namespace {
 
-// Body tuning: light enough that the engine force lifts it, with drag for a top speed of about
-// 20 m/s at full forward stick.
+// Body tuning: light enough that the engine force lifts it (it climbs at up to about 8 m/s), with
+// drag for a top speed of about 12 m/s at full forward stick and a drift that dies out in a few
+// seconds once the stick is let go.
 constexpr float kMass = 100;
-constexpr float kDrag = 0.5f;
+constexpr float kDrag = 0.8f;
 constexpr float kAngularDrag = 1.5f;
 
 GameObject* Part(GameObject& parent, const char* name, Vector3 at, bool active = true) {
