@@ -80,7 +80,7 @@ void Runtime::DoLoadScene(int index) {
     LogException("scene build", nullptr, std::current_exception());
   }
   FinishBuild();
-  env_.journal.Write("scene-load " + std::to_string(index));
+  env_.journal.Write(JournalEffect::SceneLoad, {index});
 }
 
 // ---------------------------------------------------------------- objects
@@ -471,7 +471,7 @@ void Runtime::AdvanceRealTime(double seconds) { time_.unscaledTime += seconds; }
 
 void Runtime::Quit() {
   quit_ = true;
-  env_.journal.Write("quit");
+  env_.journal.Write(JournalEffect::Quit);
 }
 
 bool Runtime::Busy() const {
