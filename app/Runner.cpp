@@ -251,6 +251,8 @@ void Runner::Execute(const Args& w) {
     CmdWait(w);
   } else if (c == "frames") {
     CmdFrames(w);
+  } else if (c == "steps") {
+    CmdSteps(w);
   } else if (c == "settle") {
     CmdSettle(w);
   } else if (c == "press") {
@@ -327,6 +329,21 @@ void Runner::CmdFrames(const Args& w) {
   if (!ParseInt(w[1], n) || n < 0) throw Failure{"frames needs a whole number"};
   if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
   RunFrames(n);
+}
+
+void Runner::CmdSteps(const Args& w) {
+  long long n;
+  if (w.size() < 2 || !ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
+  if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
+  const long long target = Rt().time().fixedStepCount + n;
+  // A frame at most runs a few steps; without time passing none would come at all.
+  const long long limit = n * 100 + 100;
+  for (long long frames = 0; app_.running() && Rt().time().fixedStepCount < target; ++frames) {
+    if (frames == limit) throw Failure{"no physics steps are running (is the time scale 0?)"};
+    app_.Frame();
+  }
+  if (app_.running() && Rt().time().fixedStepCount > target)
+    throw Failure{"a frame ran more physics steps than asked for"};
 }
 
 void Runner::CmdSettle(const Args& w) {
