@@ -29,7 +29,10 @@ KeyCode KeyCodeFromName(const std::string& name) {
   return KeyCode::None;
 }
 
-const char* KeyCodeName(KeyCode k) { return kKeyNames[static_cast<int>(k)]; }
+const char* KeyCodeName(KeyCode k) {
+  const int i = static_cast<int>(k);
+  return i >= 0 && i < static_cast<int>(KeyCode::Count) ? kKeyNames[i] : "None";
+}
 
 std::span<const EnumName> EnumNames(KeyCode) {
   static const auto names = [] {
