@@ -343,6 +343,7 @@ TEST_F(Helicopter, TakesOffFromTheGroundLandsAndFliesIntoATriggerAndExplodes) {
 }
 
 TEST_F(Helicopter, StepsOfFlightRotorsAndPanelAllocateNothing) {
+  if (!alloc::Available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
   HelicopterController* heli = Heli({0, 50, 0});
   rt.input().SetAxis("Vertical", 1);
   panel->STC->Hold(0.6f, 0.8f);
