@@ -67,7 +67,7 @@ BENCHMARK(BM_ResumeWaitingSequence)->Arg(10000);
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   AppOptions options;
   App app(options);
-  app.env().store().SetInt("review", 5);
+  Store::Of(app.env()).SetInt("review", 5);
   app.Launch();
   for (int i = 0; i < 200; ++i) app.Frame();
   // The start-up's web requests (cross-promotion feeds and images) finish before steady play.
@@ -96,7 +96,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
   for (auto _ : state) {
     AppOptions options;
     App app(options);
-    app.env().store().SetInt("review", 5);
+    Store::Of(app.env()).SetInt("review", 5);
     app.Launch();
     Runtime* rt = app.runtime();
     while (rt->activeSceneIndex() != 1) app.Frame();
