@@ -162,7 +162,8 @@ bool CheckHeader(const dtMeshHeader& h, std::string& detail) {
   for (int count : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
                     h.bvNodeCount, h.offMeshConCount})
     if (count < 0 || count > kMaxCount) return Fail(detail, "a count of the tile is out of range");
-  if (h.polyCount < 1 || h.vertCount < 3 || h.maxLinkCount < 1) return Fail(detail, "the tile has no polygons");
+  if (h.polyCount < 1 || h.vertCount < 3) return Fail(detail, "the tile has no polygons");
+  if (h.maxLinkCount < 1) return Fail(detail, "the tile has no room for links");
   // Our meshes have no off-mesh connections, and one detail mesh per polygon.
   if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount)
     return Fail(detail, "the tile's polygons and detail meshes do not match");
