@@ -19,6 +19,10 @@ namespace {
 constexpr char kMagic[8] = {'Q', 'M', 'N', 'A', 'V', 'M', 'S', 'H'};
 // Far beyond any mesh of ours, and small enough that no size computed from the counts overflows.
 constexpr int kMaxCount = 1 << 22;
+// Far beyond any world of ours, and small enough that squared distances stay finite.
+constexpr float kMaxCoordinate = 1e6f;
+// How far a vertex may lie outside the tile's bounds (the height detail samples a little around).
+constexpr float kBoundsSlack = 1.0f;
 constexpr size_t kSettingCount = 10;
 
 // 64-bit FNV-1a: quick, and plenty to tell one input or tile from another.
@@ -127,6 +131,12 @@ bool Finite(const float* v, size_t n) {
   return true;
 }
 
+bool InsideBounds(const std::array<float, 3>& v, const dtMeshHeader& h) {
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(v[axis] >= h.bmin[axis] - kBoundsSlack && v[axis] <= h.bmax[axis] + kBoundsSlack)) return false;
+  return true;
+}
+
 // Element `i` of an array of T that starts `offset` bytes into the tile (copied: the tile need not
 // be aligned for T).
 template <class T>
@@ -167,9 +177,11 @@ bool CheckHeader(const dtMeshHeader& h, std::string& detail) {
   // Our meshes have no off-mesh connections, and one detail mesh per polygon.
   if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount || h.detailMeshCount != h.polyCount)
     return Fail(detail, "the tile's polygons and detail meshes do not match");
-  if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || !(h.bmin[0] < h.bmax[0]) || !(h.bmin[1] <= h.bmax[1]) ||
-      !(h.bmin[2] < h.bmax[2]))
-    return Fail(detail, "the tile's bounds are not a box");
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(std::fabs(h.bmin[axis]) <= kMaxCoordinate && std::fabs(h.bmax[axis]) <= kMaxCoordinate))
+      return Fail(detail, "the tile's bounds are not a box in the world");
+  if (!(h.bmin[0] < h.bmax[0]) || !(h.bmin[1] <= h.bmax[1]) || !(h.bmin[2] < h.bmax[2]))
+    return Fail(detail, "the tile's bounds are not a box in the world");
   const float walkable[3] = {h.walkableHeight, h.walkableRadius, h.walkableClimb};
   if (!Finite(walkable, 3)) return Fail(detail, "the tile's agent sizes are not numbers");
   // Queries quantise points inside the bounds to 16 bits with this factor.
@@ -197,8 +209,8 @@ bool CheckPolygons(std::span<const unsigned char> tile, const dtMeshHeader& h, c
   }
   if (h.maxLinkCount < internalEdges) return Fail(detail, "the tile has room for fewer links than its polygons need");
   for (int i = 0; i < h.vertCount; ++i) {
-    const auto v = At<std::array<float, 3>>(tile, s.verts, static_cast<size_t>(i));
-    if (!Finite(v.data(), 3)) return Fail(detail, "a vertex of the tile is not a number");
+    if (!InsideBounds(At<std::array<float, 3>>(tile, s.verts, static_cast<size_t>(i)), h))
+      return Fail(detail, "a vertex lies outside the tile");
   }
   return true;
 }
@@ -210,16 +222,21 @@ bool CheckDetail(std::span<const unsigned char> tile, const dtMeshHeader& h, con
     if (uint64_t{d.vertBase} + d.vertCount > static_cast<uint64_t>(h.detailVertCount) ||
         uint64_t{d.triBase} + d.triCount > static_cast<uint64_t>(h.detailTriCount))
       return Fail(detail, "detail mesh " + std::to_string(i) + " reaches beyond the tile");
+    // Detour finds the nearest point outside a polygon on the detail edges flagged as its border:
+    // a detail mesh without one would leave it with no point at all.
     const int corners = At<dtPoly>(tile, s.polys, static_cast<size_t>(i)).vertCount + d.vertCount;
+    bool border = false;
     for (int t = 0; t < d.triCount; ++t) {
       const auto tri = At<std::array<unsigned char, 4>>(tile, s.detailTris, d.triBase + static_cast<size_t>(t));
       if (tri[0] >= corners || tri[1] >= corners || tri[2] >= corners)
         return Fail(detail, "detail mesh " + std::to_string(i) + " names a vertex it does not have");
+      for (int edge = 0; edge < 3; ++edge) border |= (tri[3] >> (2 * edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
     }
+    if (!border) return Fail(detail, "detail mesh " + std::to_string(i) + " has no border");
   }
   for (int i = 0; i < h.detailVertCount; ++i) {
-    const auto v = At<std::array<float, 3>>(tile, s.detailVerts, static_cast<size_t>(i));
-    if (!Finite(v.data(), 3)) return Fail(detail, "a detail vertex of the tile is not a number");
+    if (!InsideBounds(At<std::array<float, 3>>(tile, s.detailVerts, static_cast<size_t>(i)), h))
+      return Fail(detail, "a detail vertex lies outside the tile");
   }
   return true;
 }
@@ -297,7 +314,7 @@ NavMeshFileStatus NavMeshFile::Decode(std::span<const unsigned char> bytes, uint
   mesh.Clear();
   detail.clear();
   const size_t magicBytes = std::min(bytes.size(), sizeof kMagic);
-  if (std::memcmp(bytes.data(), kMagic, magicBytes) != 0) {
+  if (magicBytes && std::memcmp(bytes.data(), kMagic, magicBytes) != 0) {
     detail = "not a baked navigation mesh";
     return NavMeshFileStatus::Unreadable;
   }

@@ -222,7 +222,8 @@ TEST_F(BakedFileFallback, DamagedTilesNeverReachDetour) {
   const size_t links = polys + dtAlign4(sizeof(dtPoly) * header.polyCount);
   const size_t detail = links + dtAlign4(sizeof(dtLink) * header.maxLinkCount);
   const size_t detailVerts = detail + dtAlign4(sizeof(dtPolyDetail) * header.detailMeshCount);
-  const size_t bvTree = detailVerts + dtAlign4(12 * header.detailVertCount) + dtAlign4(4 * header.detailTriCount);
+  const size_t detailTris = detailVerts + dtAlign4(12 * header.detailVertCount);
+  const size_t bvTree = detailTris + dtAlign4(4 * header.detailTriCount);
   ASSERT_GT(header.bvNodeCount, 0);
 
   auto withHeader = [&](std::function<void(dtMeshHeader&)> change) {
@@ -265,6 +266,19 @@ TEST_F(BakedFileFallback, DamagedTilesNeverReachDetour) {
          std::memcpy(t.data() + detail, &d, sizeof d);
        },
        "reaches beyond"},
+      {"a vertex far outside",
+       [](std::vector<unsigned char>& t) {
+         const float x = 1e30f;
+         std::memcpy(t.data() + dtAlign4(sizeof(dtMeshHeader)), &x, sizeof x);
+       },
+       "outside the tile"},
+      {"a detail mesh without a border",
+       [detail, detailTris](std::vector<unsigned char>& t) {
+         dtPolyDetail d;
+         std::memcpy(&d, t.data() + detail, sizeof d);
+         for (unsigned int i = 0; i < d.triCount; ++i) t[detailTris + 4 * (d.triBase + i) + 3] = 0;
+       },
+       "has no border"},
       {"a bounding-volume skip past the end",
        [bvTree](std::vector<unsigned char>& t) {
          dtBVNode n;
