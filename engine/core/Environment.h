@@ -47,7 +47,7 @@ class Environment {
   }
 
   LogSink log;
-  Journal journal;
+  Journal journal{&log};
   Settings settings;
   bool networkReachable = true;
 
