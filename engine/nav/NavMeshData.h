@@ -1,6 +1,7 @@
-// One built navigation mesh and its queries: Recast voxelises the walkable triangles into polygons,
-// Detour answers nearest-point, border and path queries over them. Every buffer a query needs is
-// allocated once with the mesh, so queries allocate nothing. Main thread only (queries share buffers).
+// One navigation mesh and its queries: Recast voxelises the walkable triangles into polygons (or a
+// baked file brings them, see NavMeshFile), Detour answers nearest-point, border and path queries
+// over them. Every buffer a query needs is allocated once with the mesh, so queries allocate
+// nothing. Main thread only (queries share buffers).
 #pragma once
 #include <memory>
 #include <span>
