@@ -15,8 +15,6 @@
 
 namespace qm {
 
-class Environment;
-
 // State that an engine piece keeps for the host across launches. A service is created on first
 // use, with the environment, and destroyed with it, the last created first.
 class EnvironmentService {
