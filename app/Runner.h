@@ -55,8 +55,8 @@ class Runner {
   void CmdPress(const Args& w);
   void CmdCall(const Args& w);
   void CmdKey(const Args& w);
-  void CmdHoldControl(const Args& w);
   void CmdJoystick(const Args& w);
+  void CmdHoldControl(const Args& w);
   void CmdTeleport(const Args& w);
   void CmdSet(const Args& w);
   void CmdStore(const Args& w);

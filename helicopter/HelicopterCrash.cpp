@@ -2,7 +2,6 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
@@ -65,11 +64,7 @@ void HelicopterController::Explosion() {
   if (HelicopterModel) HelicopterModel->SetVelocity({});
   // The player is in the helicopter: the game manager takes the leaving path, puts the player on
   // foot where the helicopter is and destroys it.
-  if (MyGameManager* gm = MyGameManager::Instance) {
-    std::string error;
-    if (!Runtime::Current()->CallEntryPoint(gm, "EnterExitHeli", {}, &error))
-      Debug::LogError("HelicopterController: the explosion cannot hand the player back: " + error);
-  }
+  if (MyGameManager* gm = MyGameManager::Instance) gm->EnterExitHeli();
   // No contact or physics step reaches it before its destruction completes.
   gameObject()->SetActive(false);
 }

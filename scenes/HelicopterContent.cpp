@@ -7,6 +7,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/HoldButton.h"
 #include "game/MyGameManager.h"
 #include "helicopter/ControlPanel.h"
 #include "helicopter/HeliRotorController.h"
@@ -141,10 +142,9 @@ void BuildHelicopter(GameObject& root) {
 
 const ObjectTemplate kHelicopter{"Helicopter", BuildHelicopter};
 
-GameObject* HoldButton(Runtime& rt, GameObject* panel, ControlPanel* cp, const char* method) {
-  GameObject* go = MakeNamedButton(rt, std::string("Btn_") + method, panel, cp, method, {"true"});
-  go->GetComponent<Button>()->BindRelease(method, {"false"});
-  return go;
+// Pressed with true, released with false.
+void HoldControl(Runtime& rt, GameObject* panel, ControlPanel* cp, const char* method) {
+  MakeObject(rt, std::string("Btn_") + method, panel)->AddComponent<HoldButton>()->Bind(cp, method, {"true"}, {"false"});
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ void BuildHelicopterTemplate(GameSceneContext& ctx) {
   cp->STC = MakeObject(ctx.rt, "STC", panel)->AddComponent<Joystick>();
   for (const char* method : {"SpeedUpClick", "SpeedDownClick", "LeftClick", "RightClick", "LeftTurnClick",
                              "RightTurnClick"})
-    HoldButton(ctx.rt, panel, cp, method);
+    HoldControl(ctx.rt, panel, cp, method);
   // Bound to the flown helicopter's weapons when it is made.
   MakeNamedButton(ctx.rt, "Btn_FireBullet", panel, nullptr, "FireBullet");
   MakeNamedButton(ctx.rt, "Btn_FireMissile", panel, nullptr, "FireMissile");

@@ -17,8 +17,9 @@ void BuildGameScene(Runtime& rt) {
   ctx.canvas->AddComponent<Canvas>();
   ctx.gm = MakeObject(rt, "MyGameManager", nullptr)->AddComponent<MyGameManager>();
   BuildMenus(ctx);
-  BuildHelicopterTemplate(ctx);
   BuildCity(ctx);
+  BuildPlay(ctx);
+  BuildMissions(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

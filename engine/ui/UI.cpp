@@ -20,19 +20,7 @@ void Button::Bind(Component* t, std::string m, std::vector<std::string> args) {
   arguments = std::move(args);
 }
 
-void Button::BindRelease(std::string m, std::vector<std::string> args) {
-  releaseMethod = std::move(m);
-  releaseArguments = std::move(args);
-}
-
-bool Button::Press(std::string* error) { return Call(method, arguments, error); }
-
-bool Button::Release(std::string* error) {
-  if (releaseMethod.empty()) return true;
-  return Call(releaseMethod, releaseArguments, error);
-}
-
-bool Button::Call(const std::string& m, const std::vector<std::string>& args, std::string* error) {
+bool Button::Press(std::string* error) {
   Component* t = target.get();
   if (!t) {
     if (error) *error = "control " + gameObject()->name + " has no target";
@@ -42,16 +30,14 @@ bool Button::Call(const std::string& m, const std::vector<std::string>& args, st
     if (error) *error = "control " + gameObject()->name + " is not interactable";
     return false;
   }
-  return Runtime::Current()->CallEntryPoint(t, m, args, error);
+  return Runtime::Current()->CallEntryPoint(t, method, arguments, error);
 }
 
 void Button::Reflect(Reflector& r) {
   r.Field("target", target);
   r.Field("method", method);
-  r.Field("releaseMethod", releaseMethod);
   r.Field("interactable", interactable);
   r.Method("Press", this, &Button::PressFromScene);
-  r.Method("Release", this, &Button::ReleaseFromScene);
 }
 
 }  // namespace qm

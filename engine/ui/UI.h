@@ -41,31 +41,20 @@ class RawImage final : public Component {
   void Reflect(Reflector& r) override;
 };
 
-// A control: pressing it calls `method` on `target` with the bound argument texts. A hold control
-// is also bound on release: letting go calls `releaseMethod` on the same target.
+// A control: pressing it calls `method` on `target` with the bound argument texts.
 class Button final : public Component {
   QM_COMPONENT(Button)
  public:
   Ref<Component> target;
   std::string method;
   std::vector<std::string> arguments;
-  std::string releaseMethod;
-  std::vector<std::string> releaseArguments;
   bool interactable = true;
 
   void Bind(Component* t, std::string m, std::vector<std::string> args = {});
-  void BindRelease(std::string m, std::vector<std::string> args = {});
-  bool isHoldControl() const { return !releaseMethod.empty(); }
   // Runs the bound entry point; false (with a reason) when it could not.
   bool Press(std::string* error = nullptr);
-  // Runs the release binding (a control without one does nothing and succeeds).
-  bool Release(std::string* error = nullptr);
   void PressFromScene() { Press(); }
-  void ReleaseFromScene() { Release(); }
   void Reflect(Reflector& r) override;
-
- private:
-  bool Call(const std::string& m, const std::vector<std::string>& args, std::string* error);
 };
 
 }  // namespace qm
