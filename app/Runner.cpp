@@ -13,6 +13,7 @@
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
 #include "engine/packages/Joystick.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
@@ -333,18 +334,14 @@ void Runner::CmdFrames(const Args& w) {
 }
 
 void Runner::CmdSteps(const Args& w) {
+  if (w.size() < 2) throw Failure{"steps needs N"};
   long long n;
-  if (w.size() < 2 || !ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
-  if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
-  const long long target = Rt().time().fixedStepCount + n;
-  // A frame at most runs a few steps; without time passing none would come at all.
-  const long long limit = n * 100 + 100;
-  for (long long frames = 0; app_.running() && Rt().time().fixedStepCount < target; ++frames) {
-    if (frames == limit) throw Failure{"no physics steps are running (is the time scale 0?)"};
-    app_.Frame();
-  }
-  if (app_.running() && Rt().time().fixedStepCount > target)
-    throw Failure{"a frame ran more physics steps than asked for"};
+  if (!ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
+  Runtime& rt = Rt();
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  PhysicsWorld& world = rt.GetModule<PhysicsWorld>();
+  const long long until = world.stepCount() + n;
+  while (app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() < until) app_.Frame();
 }
 
 void Runner::CmdSettle(const Args& w) {

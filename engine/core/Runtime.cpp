@@ -381,7 +381,6 @@ void Runtime::FixedSteps() {
     });
     for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->FixedStep(time_.fixedDeltaTime);
     time_.fixedTime += time_.fixedDeltaTime;
-    ++time_.fixedStepCount;
     time_.inFixedStep = false;
   }
   time_.deltaTime = frameDelta;

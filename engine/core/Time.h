@@ -13,7 +13,6 @@ struct TimeState {
   float timeScale = 1;
   float maximumDeltaTime = 0.3333f;
   long long frameCount = 0;
-  long long fixedStepCount = 0;  // physics steps run so far
   bool inFixedStep = false;
   double fixedAccumulator = 0;
 };
