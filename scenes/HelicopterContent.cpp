@@ -26,7 +26,7 @@ namespace {
 // seconds once the stick is let go.
 constexpr float kMass = 100;
 constexpr float kDrag = 0.8f;
-constexpr float kAngularDrag = 1.5f;
+constexpr float kAngularDrag = 0.6f;
 
 GameObject* Part(GameObject& parent, const char* name, Vector3 at, bool active = true) {
   GameObject* go = Runtime::Current()->CreateGameObject(name, parent.transform());
