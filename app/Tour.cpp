@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
+#include "app/TourHelicopter.h"
 #include "engine/ui/UI.h"
 #include "promo/Kivo_Handler.h"
 
@@ -187,20 +188,32 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   narrator.Say("Pressing the main-menu banner opens its game's store page.");
   run("press MainBanner1");
 
-  narrator.Say("In the weapon store the player watches a rewarded video for 100 coins.");
-  run("press MainMenuPanel/Btn_OpenStore");
+  narrator.Say("An interstitial advert appears behind its loading cover, then the slot reloads.");
+  run("call AdmobManager.ShowInterstitial");
+  run("wait 2.1");
+  run("adnet finish");
+  run("wait 3");
+  run("settle");
+
+  narrator.Say("Into the city, to the heliport.");
+  run("press Btn_MainMenuToGarage");
+  run("press Btn_Play");
+  run("wait 3.5");
+  run("wait 2.1");
+  run("adnet close");
+  run("frames 2");
+  narrator.Say("In the weapon store, opened from the play panel, the player watches a rewarded video for 100 coins.");
+  run("press GamePlayPanel/Btn_OpenStore");
   run("press VideoAdBtnStore");
   run("frames 1");
   run("adnet finish");
   run("frames 2");
   run("settle");
   run("press StorePanel/Btn_CloseStore");
-
-  narrator.Say("An interstitial advert appears behind its loading cover, then the slot reloads.");
-  run("call AdmobManager.ShowInterstitial");
-  run("wait 2.1");
-  run("adnet finish");
-  run("wait 3");
+  HelicopterTour(app, runner, [&](const std::string& text) { narrator.Say(text); });
+  narrator.Say("Home: the game scene reloads to the main menu.");
+  run("press GamePlayPanel/Btn_BackToHome");
+  run("frames 2");
   run("settle");
 
   narrator.Say("The back key on the main menu asks whether to quit; again closes the question.");
