@@ -1,10 +1,9 @@
-// Cross-promotion costs on the frame: choosing the banners of a large feed (the walks run within one
-// step of the fetch) and a frame of banner views that already show their images.
-//
-// Targets (Release build): reading and walking a feed of 9 screens x 20 slots, main and backscreen,
-// at most 2 ms (a real feed has a dozen slots); six quiet banner views add at most 2 us to a frame.
+// Cross-promotion costs on the frame: choosing the banners of a large feed of 9 screens x 20 slots,
+// main and backscreen (the walks run within one step of the fetch; a real feed has a dozen slots),
+// and a frame of banner views that already show their images.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchTable.h"
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/UI.h"
@@ -51,6 +50,7 @@ void BM_PromoReadAndWalkLargeFeed(benchmark::State& state) {
   state.counters["slots"] = 180;
 }
 BENCHMARK(BM_PromoReadAndWalkLargeFeed)->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("Reading and walking a feed of 180 slots", "ms", AtMost(2.0), TimeOf("BM_PromoReadAndWalkLargeFeed"));
 
 
 // A frame with six shown views minus the same frame without them.
@@ -70,6 +70,8 @@ void BM_PromoQuietBannerViews(benchmark::State& state) {
   state.counters["views"] = views;
 }
 BENCHMARK(BM_PromoQuietBannerViews)->Arg(0)->Arg(6);
+QM_BENCH_FIGURE("Six quiet banner views in a frame", "us", AtMost(2.0),
+                Difference(TimeOf("BM_PromoQuietBannerViews/6"), TimeOf("BM_PromoQuietBannerViews/0")));
 
 }  // namespace
 }  // namespace qm
