@@ -238,8 +238,9 @@ TEST_F(PhysicsQueries, MovingBodiesAreFoundInEveryCellTheyCrossAndNowhereOnceGon
       for (GameObject* car : cars)
         if (car) car->transform()->Translate({dx, 0, 0});
       Frames(1);
-      for (size_t i = 0; i < cars.size(); ++i) {
-        if (cars[i]) ASSERT_EQ(hitAt(cars[i]->transform()->position()), cars[i]->name) << "frame " << f;
+      for (GameObject* car : cars) {
+        if (!car) continue;
+        ASSERT_EQ(hitAt(car->transform()->position()), car->name) << "frame " << f;
       }
     }
   };
