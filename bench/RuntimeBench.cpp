@@ -97,7 +97,8 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     Runtime* rt = app.runtime();
     while (rt->activeSceneIndex() != 1) app.Frame();
     app.Frame();  // the game scene's start-up shows the menu
-    benchmark::DoNotOptimize(rt->Find("MainMenuPanel"));
+    GameObject* menu = rt->Find("MainMenuPanel");
+    if (!menu || !menu->activeInHierarchy()) return state.SkipWithError("the main menu did not show");
   }
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond);
