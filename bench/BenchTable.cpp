@@ -132,6 +132,8 @@ int TableReporter::PrintTable(std::ostream& out) const {
   std::vector<Row> rows;
   std::vector<bool> covered(results_.size() + 1, false);
   int met = 0, missed = 0, failed = 0, notRun = 0;
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  const bool filtered = !filter.empty() && filter != "." && filter != "all";
   for (const Figure& f : Registry()) {
     size_t order = std::numeric_limits<size_t>::max();
     for (const std::string& b : f.measure.uses)
@@ -139,7 +141,10 @@ int TableReporter::PrintTable(std::ostream& out) const {
     const Value v = f.measure.evaluate(results_, TimeScale(f.unit));
     Row row{order, f.name, (f.target.atMost ? "<= " : ">= ") + Number(f.target.limit) + " " + f.unit, "", "", ""};
     if (v.state == Value::State::NotRun) {
-      row.verdict = "not run", ++notRun;
+      ++notRun;
+      // A filtered run leaves most figures out on purpose; a full run shows what went missing.
+      if (filtered) continue;
+      row.verdict = "not run";
     } else if (v.state == Value::State::Failed) {
       row.verdict = "FAILED (" + v.why + ")", ++failed;
     } else {

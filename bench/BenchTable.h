@@ -8,8 +8,9 @@
 //
 // Benchmarks are named by their function and arguments ("BM_PromoQuietBannerViews/6"). Times come
 // per iteration in the figure's unit when that is a time unit (ns, us, ms, s); counters as they
-// were reported. A figure whose benchmark failed (SkipWithError) shows as failed, one that was
-// filtered out as not run; the program exits non-zero when a figure missed or failed.
+// were reported. A figure whose benchmark failed (SkipWithError) shows as failed, one that did not
+// run as not run (only counted when --benchmark_filter left it out); the program exits non-zero
+// when a figure missed or failed.
 #pragma once
 #include <functional>
 #include <map>
