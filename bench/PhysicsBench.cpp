@@ -17,7 +17,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WheelCollider.h"
 #include "scenes/CityLayout.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
@@ -188,6 +187,7 @@ void StepTraffic(benchmark::State& state, testsupport::MovingTraffic& traffic, i
   state.counters["collisions/s"] = static_cast<double>(traffic.collisions(true) + traffic.collisions(false) - hits) /
                                    (static_cast<double>(std::max<int64_t>(steps, 1)) * testsupport::MovingTraffic::kStep);
   state.counters["carsMoving"] = traffic.carsFasterThan(2.0f);
+  state.counters["restarts"] = traffic.restarts();
   if (steps == 0 || speed < 2.0) state.SkipWithError("the cars did not keep driving");
 }
 

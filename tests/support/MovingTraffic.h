@@ -76,6 +76,8 @@ class MovingTraffic {
     return n;
   }
   int bodyCount() const { return static_cast<int>(cars_.size() + crates_.size()); }
+  // Cars put back on their lap after being stuck for good.
+  int restarts() const { return restarts_; }
   // Bodies that left the map or fell through the ground.
   int bodiesLost(float halfSize) const {
     int n = 0;
@@ -219,8 +221,6 @@ class MovingTraffic {
   float time_ = 0;
   size_t drops_ = 0;
   double distance_ = 0;
-
- public:
   int restarts_ = 0;
 };
 
