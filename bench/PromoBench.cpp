@@ -3,13 +3,13 @@
 // and a frame of banner views that already show their images.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchTable.h"
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Settings.h"
+#include "bench/BenchTable.h"
 #include "engine/ui/UI.h"
 #include "promo/Kivo_Handler.h"
 #include "promo/Kivo_Manager.h"
+#include "scenes/GameSettings.h"
 
 namespace qm {
 namespace {
@@ -61,8 +61,8 @@ void BM_PromoQuietBannerViews(benchmark::State& state) {
   Environment env;
   Runtime rt(env);
   auto* m = rt.CreateGameObject("Kivo_Manager")->AddComponent<Kivo_Manager>();
-  m->Kivo_AdURL = "file://" + Settings::AssetsDir() + "/promo/feed.json";
-  m->Kivo_AdURL_Backscreen = "file://" + Settings::AssetsDir() + "/promo/backscreen.json";
+  m->Kivo_AdURL = "file://" + GameAssetsDir() + "/promo/feed.json";
+  m->Kivo_AdURL_Backscreen = "file://" + GameAssetsDir() + "/promo/backscreen.json";
   m->isAd1 = m->isAd2 = m->isAd3 = true;
   const int views = static_cast<int>(state.range(0));
   std::vector<Kivo_Handler*> handlers;

@@ -4,8 +4,9 @@
 
 #include "app/App.h"
 #include "bench/BenchTable.h"
-#include "engine/store/Store.h"
 #include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/store/Store.h"
 #include "tests/support/AllocationCounter.h"
 
 
@@ -62,7 +63,7 @@ QM_BENCH_FIGURE("Resume of a waiting sequence", "ns", AtMost(100),
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   AppOptions options;
   App app(options);
-  app.env().store().SetInt("review", 5);
+  Store::Of(app.env()).SetInt("review", 5);
   app.Launch();
   for (int i = 0; i < 200; ++i) app.Frame();
   // The start-up's web requests (cross-promotion feeds and images) finish before steady play.
@@ -89,21 +90,25 @@ QM_BENCH_FIGURE("Heap allocations per steady frame", "allocs", AtMost(0),
                 CounterOf("BM_SteadyFrameAllocations", "allocations_per_frame"));
 
 void BM_StartupToMainMenu(benchmark::State& state) {
+  bool baked = true;
   for (auto _ : state) {
     AppOptions options;
     App app(options);
-    app.env().store().SetInt("review", 5);
+    Store::Of(app.env()).SetInt("review", 5);
     app.Launch();
     Runtime* rt = app.runtime();
     while (rt->activeSceneIndex() != 1) app.Frame();
     app.Frame();  // the game scene's start-up shows the menu
     GameObject* menu = rt->Find("MainMenuPanel");
     if (!menu || !menu->activeInHierarchy()) return state.SkipWithError("the main menu did not show");
+    GameObject* nav = rt->Find("NavMesh");
+    baked = baked && nav && nav->GetComponent<NavMeshSurface>()->fromBakedFile();
   }
+  if (!baked) state.SkipWithError("the game scene built its navigation mesh: the build's bake is missing or stale");
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond);
-QM_BENCH_FIGURE("Launch to the main menu, beyond building the city", "ms", AtMost(100),
-                Difference(TimeOf("BM_StartupToMainMenu"), TimeOf("BM_CityAndNavMeshBuild")));
+// The city's navigation mesh comes baked by the build.
+QM_BENCH_FIGURE("Launch to the main menu, city included", "ms", AtMost(50), TimeOf("BM_StartupToMainMenu"));
 
 }  // namespace
 }  // namespace qm
