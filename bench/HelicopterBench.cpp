@@ -5,6 +5,7 @@
 // Target: at most 2 µs per physics step, with no heap allocation.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchTable.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
 #include "helicopter/ControlPanel.h"
@@ -51,6 +52,8 @@ void BM_HelicopterStep(benchmark::State& state) {
     state.SkipWithError("a helicopter step allocates on the heap");
 }
 BENCHMARK(BM_HelicopterStep);
+QM_BENCH_FIGURE("Helicopter game logic per physics step", "us", AtMost(2.0), TimeOf("BM_HelicopterStep"));
+QM_BENCH_FIGURE("Heap allocations per helicopter step", "allocs", AtMost(0), CounterOf("BM_HelicopterStep", "allocations_per_step"));
 
 }  // namespace
 }  // namespace qm
