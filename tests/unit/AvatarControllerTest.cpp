@@ -125,7 +125,9 @@ TEST_F(Avatar, ContactCodeShowsTheControlsOfTheVolumesItStandsIn) {
     avatar->transform()->SetPosition({0.9f, 0, c.z});
     Frames(2);
     EXPECT_EQ(link.calls, c.calls) << "at z " << c.z;
-    if (c.calls == std::vector<std::string>{"takeover on"}) EXPECT_EQ(controller->AiCurrentObj.get(), car);
+    if (c.calls == std::vector<std::string>{"takeover on"}) {
+      EXPECT_EQ(controller->AiCurrentObj.get(), car);
+    }
   }
   EXPECT_EQ(controller->AiCurrentObj.get(), nullptr);
 
