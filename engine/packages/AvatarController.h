@@ -62,7 +62,6 @@ class AvatarController final : public Component {
   float Height() const;
   CapsuleCollider* capsule_ = nullptr;
   int carVolumes_ = 0;               // "PlayerCar" volumes the avatar is inside
-  int aiCarVolumes_ = 0;
   int heliVolumes_ = 0;
   float yaw_ = 0;
 };
