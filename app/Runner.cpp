@@ -493,7 +493,7 @@ void Runner::CmdSet(const Args& w) {
 // ---------------------------------------------------------------- profile
 
 void Runner::CmdStore(const Args& w) {
-  Store& store = app_.env().store();
+  Store& store = Store::Of(app_.env());
   if (w[1] == "clear") return store.DeleteAll();
   if (w[1] != "set" || w.size() < 4) throw Failure{"store set KEY VALUE, or store clear"};
   const std::string& v = w[3];
@@ -615,7 +615,7 @@ void Runner::CmdExpectLines(const Args& w) {
 
 void Runner::CmdExpectStore(const Args& w) {
   if (w.size() < 4) throw Failure{"expect store KEY VALUE|absent"};
-  auto v = app_.env().store().Get(w[2]);
+  auto v = Store::Of(app_.env()).Get(w[2]);
   const std::string& want = w[3];
   if (want == "absent") return Expect(!v, w[2] + " is stored");
   if (!v) return Fail(w[2] + " is absent");

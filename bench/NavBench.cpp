@@ -1,9 +1,10 @@
 // Navigation costs on the city: nearest-point, border and path queries through NavMeshData against
-// the same Detour calls made directly, and building the city with its navigation mesh.
+// the same Detour calls made directly, building the city with its baked navigation mesh, and
+// building that mesh from the walkable triangles (what a missing or stale bake costs at start).
 //
 // Targets: each NavMeshData query costs within 10% of its direct Detour counterpart (compare
-// BM_Nav<Query> with BM_Detour<Query>); building the city and its navigation mesh at scene load
-// takes under 300 ms.
+// BM_Nav<Query> with BM_Detour<Query>); building the city at scene load, its baked navigation mesh
+// loaded, takes under 25 ms, half the start-up's 50.
 #include <benchmark/benchmark.h>
 
 #include <DetourNavMesh.h>
@@ -14,6 +15,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshFile.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "scenes/SceneKit.h"
@@ -150,9 +152,10 @@ void BM_DetourCalculatePath(benchmark::State& state) {
 }
 BENCHMARK(BM_DetourCalculatePath);
 
-// The whole city as the game scene builds it: objects, colliders, lanes and the navigation mesh.
+// The whole city as the game scene builds it: objects, colliders, lanes and the baked navigation mesh.
 void BM_CityAndNavMeshBuild(benchmark::State& state) {
   Environment env;
+  bool baked = true;
   for (auto _ : state) {
     auto rt = std::make_unique<Runtime>(env);
     rt->RegisterScene({1, "GameScene", [](Runtime& r) {
@@ -163,11 +166,45 @@ void BM_CityAndNavMeshBuild(benchmark::State& state) {
     rt->LoadSceneImmediately(1);
     benchmark::DoNotOptimize(NavMesh::active());
     state.PauseTiming();  // tearing the scene down is not part of loading it
+    baked = baked && rt->Find("NavMesh")->GetComponent<NavMeshSurface>()->fromBakedFile();
     rt.reset();
     state.ResumeTiming();
   }
+  if (!baked) state.SkipWithError("the city built its navigation mesh: the build's bake is missing or stale");
 }
 BENCHMARK(BM_CityAndNavMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The city's navigation mesh built from its walkable triangles, and the same mesh read from a baked
+// file in memory, side by side.
+void BM_NavMeshBuildFromTriangles(benchmark::State& state) {
+  NavMeshSurface& surface = *City().rt.Find("NavMesh")->GetComponent<NavMeshSurface>();
+  std::string error;
+  for (auto _ : state) {
+    NavMeshData mesh;
+    if (!mesh.Build(surface.source, surface.settings, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(mesh.polygonCount());
+  }
+}
+BENCHMARK(BM_NavMeshBuildFromTriangles)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NavMeshLoadBaked(benchmark::State& state) {
+  NavMeshSurface& surface = *City().rt.Find("NavMesh")->GetComponent<NavMeshSurface>();
+  const uint64_t digest = NavMeshFile::Digest(surface.source, surface.settings);
+  const std::vector<unsigned char> file = NavMeshFile::Encode(surface.data(), digest);
+  std::string detail;
+  for (auto _ : state) {
+    NavMeshData mesh;
+    if (NavMeshFile::Decode(file, digest, surface.settings, mesh, detail) != NavMeshFileStatus::Loaded) {
+      state.SkipWithError(detail.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(mesh.polygonCount());
+  }
+}
+BENCHMARK(BM_NavMeshLoadBaked)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

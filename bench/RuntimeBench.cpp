@@ -3,8 +3,7 @@
 //
 // Targets: 10,000 idle components at most 0.3 ms a frame on one core; one resume of a waiting
 // sequence at most 100 ns; no heap allocation in a steady frame; launch to the main menu of the game
-// scene under 100 ms on top of building the city and its navigation mesh, which has its own target
-// (BM_CityAndNavMeshBuild, under 300 ms).
+// scene, city included, at most 50 ms (the city's navigation mesh comes baked by the build).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,8 +11,9 @@
 #include <new>
 
 #include "app/App.h"
-#include "engine/store/Store.h"
 #include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/store/Store.h"
 #include "tests/support/AllocationCounter.h"
 
 
@@ -67,7 +67,7 @@ BENCHMARK(BM_ResumeWaitingSequence)->Arg(10000);
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   AppOptions options;
   App app(options);
-  app.env().store().SetInt("review", 5);
+  Store::Of(app.env()).SetInt("review", 5);
   app.Launch();
   for (int i = 0; i < 200; ++i) app.Frame();
   // The start-up's web requests (cross-promotion feeds and images) finish before steady play.
@@ -93,16 +93,20 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
 BENCHMARK(BM_SteadyFrameAllocations);
 
 void BM_StartupToMainMenu(benchmark::State& state) {
+  bool baked = true;
   for (auto _ : state) {
     AppOptions options;
     App app(options);
-    app.env().store().SetInt("review", 5);
+    Store::Of(app.env()).SetInt("review", 5);
     app.Launch();
     Runtime* rt = app.runtime();
     while (rt->activeSceneIndex() != 1) app.Frame();
     app.Frame();  // the game scene's start-up shows the menu
     benchmark::DoNotOptimize(rt->Find("MainMenuPanel"));
+    GameObject* nav = rt->Find("NavMesh");
+    baked = baked && nav && nav->GetComponent<NavMeshSurface>()->fromBakedFile();
   }
+  if (!baked) state.SkipWithError("the game scene built its navigation mesh: the build's bake is missing or stale");
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond);
 
