@@ -32,7 +32,7 @@ class CityTour {
  private:
   void Begin() {
     // The tour plays the first mission of the ladder, whatever an earlier run left.
-    app_.env().store().SetInt("MissionToPlay", 0);
+    Store::Of(app_.env()).SetInt("MissionToPlay", 0);
     Say("In the garage the player selects the Street Cruiser and presses Play: the loading screen "
         "covers the city for 3.4 s.");
     Run("press Btn_MainMenuToGarage");
@@ -214,7 +214,7 @@ class CityTour {
     Runtime* rt = app_.runtime();
     std::ostringstream s;
     s << text << "  [game time " << static_cast<int>(rt ? rt->time().time : 0) << " s, cash "
-      << app_.env().store().GetInt("Coins", 10) << "]";
+      << Store::Of(app_.env()).GetInt("Coins", 10) << "]";
     say_(s.str());
   }
 
