@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "bench/BenchTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/packages/AvatarController.h"
 #include "engine/packages/CarController.h"
@@ -84,7 +85,7 @@ std::vector<Component*> SceneComponents(Runtime& rt) {
 // Counts the heap blocks of whole frames of steady play (physics included), then times the game
 // logic of frames of play.
 template <class Steer, class Moving>
-void MeasurePlay(benchmark::State& state, PlayingGame& game, Steer steer, Moving moving, double targetMs) {
+void MeasurePlay(benchmark::State& state, PlayingGame& game, Steer steer, Moving moving) {
   if (!game.ready()) return state.SkipWithError(("set-up failed: " + game.log.str()).c_str());
   constexpr int kCountedFrames = 600;
   long long heap = 0;
@@ -101,7 +102,6 @@ void MeasurePlay(benchmark::State& state, PlayingGame& game, Steer steer, Moving
     state.SetIterationTime(GameLogicSeconds(components));
   }
   state.counters["allocations_per_frame"] = static_cast<double>(heap) / kCountedFrames;
-  state.counters["target_ms"] = targetMs;
   if (heap != 0) state.SkipWithError("frames of play allocate on the heap");
 }
 
@@ -111,9 +111,13 @@ void BM_PlayFrameWalking(benchmark::State& state) {
   auto* walker = avatar->GetComponent<AvatarController>();
   walker->MoveInput = {-0.25f, 0.6f};  // a slow circle on the forecourt, away from the car
   game.Frames(60);
-  MeasurePlay(state, game, [] {}, [&] { return walker->Speed > 1; }, 0.1);
+  MeasurePlay(state, game, [] {}, [&] { return walker->Speed > 1; });
 }
 BENCHMARK(BM_PlayFrameWalking)->UseManualTime()->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("Game logic of a frame, the avatar walking, the car parked", "ms", AtMost(0.1),
+                TimeOf("BM_PlayFrameWalking"));
+QM_BENCH_FIGURE("Heap allocations per frame, the avatar walking", "allocs", AtMost(0),
+                CounterOf("BM_PlayFrameWalking", "allocations_per_frame"));
 
 void BM_PlayFrameDriving(benchmark::State& state) {
   PlayingGame game;
@@ -127,9 +131,13 @@ void BM_PlayFrameDriving(benchmark::State& state) {
   };
   // Two laps first: the physics' query grid has met every cell of the circle.
   for (int i = 0; i < 25 * 60; ++i) steer(), game.app.Frame();
-  MeasurePlay(state, game, steer, [&] { return car->ControlOn && car->CurrentSpeed > 2; }, 0.15);
+  MeasurePlay(state, game, steer, [&] { return car->ControlOn && car->CurrentSpeed > 2; });
 }
 BENCHMARK(BM_PlayFrameDriving)->UseManualTime()->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("Game logic of a frame, the player driving", "ms", AtMost(0.15),
+                TimeOf("BM_PlayFrameDriving"));
+QM_BENCH_FIGURE("Heap allocations per frame, the player driving", "allocs", AtMost(0),
+                CounterOf("BM_PlayFrameDriving", "allocations_per_frame"));
 
 }  // namespace
 }  // namespace qm
