@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
-#include "app/TourHelicopter.h"
+#include "app/TourPlay.h"
 #include "engine/ui/UI.h"
 #include "promo/Kivo_Handler.h"
 
@@ -95,6 +95,8 @@ class Narrator {
       Line("advert", "shows " + a + " (slot " + b + ")");
     } else if (kind == "ad-hide" || kind == "ad-destroy") {
       Line("advert", (kind == "ad-hide" ? "hides " : "destroys ") + a + " (slot " + b + ")");
+    } else if (kind == "vibrate") {
+      Line("phone", "vibrates");
     } else if (kind == "appopen-load" || kind == "appopen-show") {
       Line("advert", kind == "appopen-load" ? "loads the app-open advert" : "shows the app-open advert");
     } else {
@@ -195,25 +197,11 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   run("wait 3");
   run("settle");
 
-  narrator.Say("Into the city, to the heliport.");
-  run("press Btn_MainMenuToGarage");
-  run("press Btn_Play");
-  run("wait 3.5");
-  run("wait 2.1");
-  run("adnet close");
-  run("frames 2");
-  narrator.Say("In the weapon store, opened from the play panel, the player watches a rewarded video for 100 coins.");
-  run("press GamePlayPanel/Btn_OpenStore");
-  run("press VideoAdBtnStore");
-  run("frames 1");
-  run("adnet finish");
-  run("frames 2");
-  run("settle");
-  run("press StorePanel/Btn_CloseStore");
-  HelicopterTour(app, runner, [&](const std::string& text) { narrator.Say(text); });
+  narrator.Say("Into the city.");
+  PlayTour(app, runner, [&](const std::string& text) { narrator.Say(text); });
   narrator.Say("Home: the game scene reloads to the main menu.");
   run("press GamePlayPanel/Btn_BackToHome");
-  run("frames 2");
+  run("wait 0.5");
   run("settle");
 
   narrator.Say("The back key on the main menu asks whether to quit; again closes the question.");

@@ -1,5 +1,5 @@
 // The tour's helicopter flight: from on foot in the city to the pad, boarding, a circuit over the
-// city, a burst of fire at the parked car, and a crash into its entry volume that puts the player
+// city, a burst of fire at the player's car, and a crash into its entry volume that puts the player
 // back on foot. Flown through the helicopter's own controls, as a player would.
 #include "app/TourHelicopter.h"
 
@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/MyGameManager.h"
 #include "helicopter/HelicopterController.h"
@@ -16,6 +17,7 @@ namespace qm {
 namespace {
 
 constexpr float kDrift = 0.8f;  // the template's linear drag: a drift at v goes v / drag further
+constexpr float kStickRelease = 0.8f;  // the stick takes a second back to centre, thrusting less and less
 
 class HelicopterFlight {
  public:
@@ -26,8 +28,8 @@ class HelicopterFlight {
     if (!Board()) return false;
     Climb();
     Circuit();
-    if (!FireAtTheCar()) return false;
-    return CrashIntoTheCar();
+    if (FireAtTheCar()) return CrashIntoTheCar();
+    return LandAndLeave();
   }
 
  private:
@@ -59,46 +61,107 @@ class HelicopterFlight {
     Fly(4, 25);
   }
 
+  // True when the helicopter is in place to come down on the car afterwards.
   bool FireAtTheCar() {
-    Say("Back over the garage: hovering 30 m north of the parked car and facing it, the player fires the "
-        "gun and both missile pods.");
-    Run("teleport Helicopter 80 5 -29.6 180");
-    Fly(0.5f, 5);
+    GameObject* car = Car();
+    std::string spot;
+    if (!car || !FiringSpot(car, spot)) {
+      Say("No clear line to the player's car from the air (" + CarState() + "); the player holds fire.");
+      return false;
+    }
+    Say("Over to the player's car: hovering 30 m from it and facing it, the player fires the gun and both "
+        "missile pods.");
+    Run("teleport Helicopter " + spot);
+    Fly(0.5f, Height());
     Run("press HeliControls/Btn_FireBullet");
-    Fly(0.2f, 5);
+    Fly(0.2f, Height());
     Run("press HeliControls/Btn_FireBullet");
     Run("press HeliControls/Btn_FireMissile");
-    Fly(1.1f, 5);
+    Fly(1.1f, Height());
     Run("press HeliControls/Btn_FireMissile");
-    Fly(1, 5);
+    Fly(1, Height());
     if (!Heli()) return false;
     Say("The shots hit the car, a light push against its weight: " + CarState());
     return true;
   }
+
+  // A place 20 to 30 m from the car and 5 m above it with nothing solid around, from where the line of
+  // fire meets the car and the way over it is clear of everything, trigger volumes included; as the
+  // teleport command's "X Y Z YAW".
+  bool FiringSpot(GameObject* car, std::string& spot) {
+    const Vector3 p = car->transform()->position();
+    auto* body = car->GetComponent<Rigidbody>();
+    for (float distance : {30.0f, 20.0f})
+      for (float yaw = 0; yaw < 360; yaw += 45) {
+        const Vector3 facing = Quaternion::Euler(0, yaw, 0) * Vector3::forward();
+        const Vector3 at = p - facing * distance + Vector3::up() * 5.0f;
+        if (Physics::CheckSphere(at, 3)) continue;
+        const Vector3 aim = p + Vector3::up() * 0.8f - at;
+        RaycastHit hit;
+        if (!Physics::Raycast(at, aim.normalized(), hit, 40) || hit.rigidbody != body) continue;
+        // The way over to the car is clear, and coming down from above it meets the car first.
+        if (Physics::SphereCast(at, 2.5f, facing, hit, distance, Physics::AllLayers, QueryTriggerInteraction::Collide))
+          continue;
+        if (!Physics::SphereCast(p + Vector3::up() * 5.0f, 1.5f, Vector3::down(), hit, 6, Physics::AllLayers,
+                                 QueryTriggerInteraction::Collide) ||
+            hit.rigidbody != body)
+          continue;
+        std::ostringstream s;
+        s << at.x << " " << at.y << " " << at.z << " " << yaw;
+        spot = s.str();
+        firingHeight_ = at.y;
+        return true;
+      }
+    return false;
+  }
+  float Height() const { return firingHeight_; }
 
   // Forward at 4 m, the stick let go where the drift will carry it over the car (the stick tilts the
   // nose but only drag slows it), then down into it.
   bool CrashIntoTheCar() {
     Say("The player flies on and comes down on the car.");
     Run("joystick 0 1");
-    for (int i = 0; i < 200 && Heli() && DistanceToCar() > Speed() / kDrift; ++i) Fly(0.05f, 4);
+    const float low = Car() ? Car()->transform()->position().y + 4 : 4;
+    for (int i = 0; i < 200 && Heli() && DistanceToCar() > Speed() / kDrift + Speed() * kStickRelease; ++i) Fly(0.05f, low);
     Run("joystick 0 0");
-    for (int i = 0; i < 200 && Heli() && Speed() > 0.3f; ++i) Fly(0.05f, 4);
-    Release();
-    if (Heli()) Run("hold Btn_SpeedDownClick");
-    for (int i = 0; i < 300 && Heli(); ++i) Run("frames 2");
-    if (Heli()) {
-      Run("release Btn_SpeedDownClick");
+    for (int i = 0; i < 200 && Heli() && Speed() > 0.3f; ++i) Fly(0.05f, low);
+    if (!Descend()) {
       Say("The helicopter came down beside the car; the player gets out: " + State());
       Run("press HeliControls/Btn_EnterExitHeli");
       return true;
     }
     Run("steps 3");
     MyGameManager* gm = MyGameManager::Instance;
-    const std::string where = gm && gm->MyGangsta ? " at " + Where(gm->MyGangsta->transform()->position()) : "";
-    Say("It flew into the car's entry volume and exploded: the player is on foot where it was" + where +
-        ", next to the car's door, and the parked helicopter stands on its pad again.");
+    GameObject* avatar = gm ? gm->MyGangsta.get() : nullptr;
+    const bool byTheCar = avatar && Car() && Vector3::Distance(avatar->transform()->position(), Car()->transform()->position()) < 5;
+    Say(std::string(byTheCar ? "It flew into the car's entry volume" : "It flew into a trigger volume on the way") +
+        " and exploded: the player is on foot where it was" +
+        (avatar ? " (" + Where(avatar->transform()->position()) + ")" : "") +
+        ", and the parked helicopter stands on its pad again.");
     return true;
+  }
+
+  bool LandAndLeave() {
+    Run("joystick 0 0");
+    if (Descend()) return true;
+    Say("Landed: " + State() + "; the player gets out.");
+    Run("press HeliControls/Btn_EnterExitHeli");
+    return true;
+  }
+
+  // Down on the descend button until it stands on something (true when it exploded on the way).
+  bool Descend() {
+    Release();
+    if (!Heli()) return true;
+    Run("hold Btn_SpeedDownClick");
+    for (int i = 0; i < 300 && Heli() && !OnGround(); ++i) Run("frames 2");
+    if (!Heli()) return true;
+    Run("release Btn_SpeedDownClick");
+    return false;
+  }
+  bool OnGround() const {
+    auto* flight = Heli() ? Heli()->GetComponent<HelicopterController>() : nullptr;
+    return flight && flight->IsOnGround;
   }
 
   // Flies for `seconds` holding the height near `height` with the climb button.
@@ -127,11 +190,14 @@ class HelicopterFlight {
     v.y = 0;
     return v.magnitude();
   }
-  float DistanceToCar() const {
+  static GameObject* Car() {
     MyGameManager* gm = MyGameManager::Instance;
+    return gm ? gm->CurrentVehicle.get() : nullptr;
+  }
+  float DistanceToCar() const {
     GameObject* heli = Heli();
-    if (!gm || !heli || !gm->CurrentVehicle) return 0;
-    Vector3 d = heli->transform()->position() - gm->CurrentVehicle->transform()->position();
+    if (!heli || !Car()) return 0;
+    Vector3 d = heli->transform()->position() - Car()->transform()->position();
     d.y = 0;
     return d.magnitude();
   }
@@ -168,6 +234,7 @@ class HelicopterFlight {
   Runner& runner_;
   const std::function<void(const std::string&)>& say_;
   bool climbing_ = false;
+  float firingHeight_ = 5;
 };
 
 }  // namespace

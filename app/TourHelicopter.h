@@ -8,7 +8,7 @@ namespace qm {
 class App;
 class Runner;
 
-// Boards the helicopter at its pad, flies a circuit, fires at the parked car and crashes into it;
+// Boards the helicopter at its pad, flies a circuit, fires at the player's car and crashes into it;
 // false when the flight could not be played.
 bool HelicopterTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
 
