@@ -13,7 +13,9 @@
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
 #include "engine/packages/Joystick.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
+#include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
 
 namespace qm {
@@ -251,6 +253,8 @@ void Runner::Execute(const Args& w) {
     CmdWait(w);
   } else if (c == "frames") {
     CmdFrames(w);
+  } else if (c == "steps") {
+    CmdSteps(w);
   } else if (c == "settle") {
     CmdSettle(w);
   } else if (c == "press") {
@@ -329,6 +333,17 @@ void Runner::CmdFrames(const Args& w) {
   RunFrames(n);
 }
 
+void Runner::CmdSteps(const Args& w) {
+  if (w.size() < 2) throw Failure{"steps needs N"};
+  long long n;
+  if (!ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
+  Runtime& rt = Rt();
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  PhysicsWorld& world = rt.GetModule<PhysicsWorld>();
+  const long long until = world.stepCount() + n;
+  while (app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() < until) app_.Frame();
+}
+
 void Runner::CmdSettle(const Args& w) {
   double limit = w.size() > 1 ? Number(w[1], "settle") : 10.0;
   Runtime& rt = Rt();
@@ -349,6 +364,12 @@ void Runner::CmdPress(const Args& w) {
   GameObject* go = FindPath(w[1]);
   if (!go->activeInHierarchy()) throw Failure{w[1] + " is not active, so it cannot be pressed"};
   auto* button = go->GetComponent<Button>();
+  if (auto* hold = go->GetComponent<HoldButton>(); hold && !button) {
+    // A tap: touched and let go with the next frame's input.
+    std::string error;
+    if (!hold->Touch(&error) || !hold->Lift(&error)) throw Failure{error};
+    return;
+  }
   if (!button) throw Failure{w[1] + " is not a control"};
   std::string error;
   if (!button->Press(&error)) throw Failure{error};
@@ -365,9 +386,11 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
+  const bool holding = w[0] == "hold" || w[0] == "release";
+  if (k == KeyCode::None && holding) return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
-  if (w[0] == "hold" || w[0] == "release") {
+  if (holding) {
     rt.input().SetKey(k, w[0] == "hold");
     return;
   }
@@ -393,6 +416,20 @@ void Runner::CmdJoystick(const Args& w) {
   if (count > 1) throw Failure{std::to_string(count) + " on-screen joysticks are shown"};
   if (x == 0 && y == 0) shown->Release();
   else shown->Hold(x, y);
+}
+
+// `hold PATH` / `release PATH` of an on-screen hold control (a pedal, a steering arrow).
+void Runner::CmdHoldControl(const Args& w) {
+  GameObject* go = nullptr;
+  try {
+    go = FindPath(w[1]);
+  } catch (const Failure& f) {
+    throw Failure{"unknown key or control " + w[1] + " (" + f.message + ")"};
+  }
+  auto* control = go->GetComponent<HoldButton>();
+  if (!control) throw Failure{w[1] + " is not a hold control"};
+  std::string error;
+  if (!(w[0] == "hold" ? control->Touch(&error) : control->Lift(&error))) throw Failure{error};
 }
 
 void Runner::CmdTeleport(const Args& w) {
@@ -457,7 +494,7 @@ void Runner::CmdSet(const Args& w) {
 // ---------------------------------------------------------------- profile
 
 void Runner::CmdStore(const Args& w) {
-  Store& store = app_.env().store();
+  Store& store = Store::Of(app_.env());
   if (w[1] == "clear") return store.DeleteAll();
   if (w[1] != "set" || w.size() < 4) throw Failure{"store set KEY VALUE, or store clear"};
   const std::string& v = w[3];
@@ -579,7 +616,7 @@ void Runner::CmdExpectLines(const Args& w) {
 
 void Runner::CmdExpectStore(const Args& w) {
   if (w.size() < 4) throw Failure{"expect store KEY VALUE|absent"};
-  auto v = app_.env().store().Get(w[2]);
+  auto v = Store::Of(app_.env()).Get(w[2]);
   const std::string& want = w[3];
   if (want == "absent") return Expect(!v, w[2] + " is stored");
   if (!v) return Fail(w[2] + " is absent");

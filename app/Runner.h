@@ -50,11 +50,13 @@ class Runner {
   // commands
   void CmdWait(const Args& w);
   void CmdFrames(const Args& w);
+  void CmdSteps(const Args& w);
   void CmdSettle(const Args& w);
   void CmdPress(const Args& w);
   void CmdCall(const Args& w);
   void CmdKey(const Args& w);
   void CmdJoystick(const Args& w);
+  void CmdHoldControl(const Args& w);
   void CmdTeleport(const Args& w);
   void CmdSet(const Args& w);
   void CmdStore(const Args& w);

@@ -59,6 +59,8 @@ constexpr Rgba kBodyDynamic{214, 62, 214};
 constexpr Rgba kBodyKinematic{150, 160, 185};
 constexpr Rgba kPlayerCar{40, 230, 80};
 constexpr Rgba kAiCar{255, 150, 30};
+constexpr Rgba kOffRails{255, 60, 200};
+constexpr Rgba kRoute{255, 90, 220, 220};
 constexpr Rgba kAvatar{240, 40, 40};
 constexpr Rgba kMarker{255, 255, 255};
 constexpr Rgba kText{235, 235, 235};
@@ -278,6 +280,7 @@ class Snapshot {
     TriggerVolumes();
     Bodies();
     Vehicles();
+    RejoinRoutes();
     Places();
     Avatar();
     canvas_.ClipToMap(false);
@@ -384,8 +387,7 @@ class Snapshot {
     navPolygons_ = mesh->polygonCount();
   }
 
-  // The lane network. The traffic cars on their lanes and the routes of cars rejoining their lanes
-  // are drawn here too once the traffic runs on it.
+  // The lane network (the cars come with the vehicles, the rejoin routes after them).
   void Traffic() {
     ForEachComponent<TrafficLaneManager>([&](TrafficLaneManager& m) {
       for (const auto& road : m.Network.roads())
@@ -486,6 +488,27 @@ class Snapshot {
       ++(player ? playerCars_ : aiCars_);
     });
   }
+  // Cars off their rails: a ring, the route they drive back along, and a thin line to the place on
+  // their lane they are heading for.
+  void RejoinRoutes() {
+    ForEachComponent<TrafficLaneManager>([&](TrafficLaneManager& m) {
+      for (const VehicleTrafficData& car : m.Cars) {
+        if (!car.VehicleObj || !car.VehicleObj->activeInHierarchy() || car.IsOnRoad) continue;
+        ++offRails_;
+        Vector3 at = car.VehicleObj->transform()->position();
+        canvas_.Circle(view_(at), 7, kOffRails, 2);
+        canvas_.Line(view_(at), view_(car.LastTargetPosition), WithAlpha(kOffRails, 110), 1);
+        ITrafficCarHandler* h = car.CarHandlerRef();
+        if (!h) continue;
+        Vector3 from = at;
+        for (Vector3 w : h->RejoinRoute()) {
+          canvas_.Line(view_(from), view_(w), kRoute, 2);
+          canvas_.FillCircle(view_(w), 2.5f, kRoute);
+          from = w;
+        }
+      }
+    });
+  }
   void DrawCar(const Transform& t, Rgba c) {
     Vector3 p = t.position(), f = t.forward(), s = t.right();
     f.y = s.y = 0;
@@ -568,6 +591,7 @@ class Snapshot {
         {"heli boarding area", kHeliCol, 3}, {"map boundary", WithAlpha(kBoundary, 140), 0}, {"other trigger", kOtherTrigger, 3},
         {"respawn point", kMarker, 2},  {"body (dynamic)", kBodyDynamic, 0}, {"body (kinematic)", kBodyKinematic, 0},
         {"player vehicle", kPlayerCar, 0}, {"traffic car", kAiCar, 0},  {"avatar", kAvatar, 2},
+        {"traffic car off its rails", kOffRails, 3}, {"rejoin route", kRoute, 1},
     };
     for (const Item& it : items) {
       Swatch(x0 + 14, static_cast<int>(y), it.colour, it.kind);
@@ -578,7 +602,7 @@ class Snapshot {
     std::snprintf(line, sizeof line, "bodies %d   trees %d", bodies_, trees_);
     canvas_.Text(x0 + 14, y, line, kText);
     y += 14;
-    std::snprintf(line, sizeof line, "player cars %d   traffic cars %d", playerCars_, aiCars_);
+    std::snprintf(line, sizeof line, "player cars %d   traffic cars %d (%d off rails)", playerCars_, aiCars_, offRails_);
     canvas_.Text(x0 + 14, y, line, kText);
     y += 14;
     std::snprintf(line, sizeof line, "lanes %d   nav polygons %d", lanes_, navPolygons_);
@@ -610,7 +634,7 @@ class Snapshot {
   Canvas canvas_;
   View view_;
   int roadLayer_ = -1;
-  int bodies_ = 0, trees_ = 0, playerCars_ = 0, aiCars_ = 0, lanes_ = 0, navPolygons_ = 0;
+  int bodies_ = 0, trees_ = 0, playerCars_ = 0, aiCars_ = 0, offRails_ = 0, lanes_ = 0, navPolygons_ = 0;
 };
 
 bool HasPngExtension(const std::string& file) {

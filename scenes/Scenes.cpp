@@ -19,6 +19,8 @@ void BuildGameScene(Runtime& rt) {
   BuildMenus(ctx);
   BuildCity(ctx);
   BuildTraffic(ctx);
+  BuildPlay(ctx);
+  BuildMissions(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/fx/ParticleSystem.h"
@@ -24,23 +25,18 @@ enum class ActionWhenHit {
   StopBecomePhysical = 1,        // leaves the rails as a wreck with hazard lights, not driven
   SmartAIDynamicallyRejoin = 2,  // leaves the rails and drives back to its lane
 };
-template <>
-struct EnumTraits<ActionWhenHit> {
-  static std::span<const char* const> Names() {
-    static const char* const names[] = {"NothingIgnoreCollisions", "StopBecomePhysical", "SmartAIDynamicallyRejoin"};
-    return names;
-  }
-};
+inline std::span<const EnumName> EnumNames(ActionWhenHit) {
+  static constexpr EnumName names[] = {
+      {"NothingIgnoreCollisions", 0}, {"StopBecomePhysical", 1}, {"SmartAIDynamicallyRejoin", 2}};
+  return names;
+}
 
 // Why a lane slot is held up.
 enum class BlockageType { Player = 0, AI = 1, PlayerSiren = 2, None = 3 };
-template <>
-struct EnumTraits<BlockageType> {
-  static std::span<const char* const> Names() {
-    static const char* const names[] = {"Player", "AI", "PlayerSiren", "None"};
-    return names;
-  }
-};
+inline std::span<const EnumName> EnumNames(BlockageType) {
+  static constexpr EnumName names[] = {{"Player", 0}, {"AI", 1}, {"PlayerSiren", 2}, {"None", 3}};
+  return names;
+}
 
 class ITrafficCarHandler;
 
