@@ -602,7 +602,10 @@ class Snapshot {
     std::snprintf(line, sizeof line, "bodies %d   trees %d", bodies_, trees_);
     canvas_.Text(x0 + 14, y, line, kText);
     y += 14;
-    std::snprintf(line, sizeof line, "player cars %d   traffic cars %d (%d off rails)", playerCars_, aiCars_, offRails_);
+    std::snprintf(line, sizeof line, "player cars %d   traffic cars %d", playerCars_, aiCars_);
+    canvas_.Text(x0 + 14, y, line, kText);
+    y += 14;
+    std::snprintf(line, sizeof line, "traffic cars off their rails %d", offRails_);
     canvas_.Text(x0 + 14, y, line, kText);
     y += 14;
     std::snprintf(line, sizeof line, "lanes %d   nav polygons %d", lanes_, navPolygons_);

@@ -78,6 +78,7 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
 }
 
 void WheelCollider::Reflect(Reflector& r) {
+  Collider::Reflect(r);
   bool grounded = grounded_;
   float rpm = rpm_, sprung = sprungMass_;
   r.Field("center", center);
@@ -89,6 +90,8 @@ void WheelCollider::Reflect(Reflector& r) {
   r.Field("forceAppPointDistance", forceAppPointDistance);
   r.Field("forwardFriction", forwardFriction);
   r.Field("sidewaysFriction", sidewaysFriction);
+  r.Field("forwardStiffness", forwardFriction.stiffness);
+  r.Field("sidewaysStiffness", sidewaysFriction.stiffness);
   r.Field("motorTorque", motorTorque);
   r.Field("brakeTorque", brakeTorque);
   r.Field("steerAngle", steerAngle);
