@@ -250,7 +250,7 @@ float TrafficLaneManager::DistanceToMonitored(Vector3 p) const {
 }
 
 int TrafficLaneManager::TierOf(float distance) const {
-  for (int t = 0; t < kTierCount - 1; ++t)
+  for (int t = 0; t < kTierCount - 1 && t < static_cast<int>(TierDistances.size()); ++t)
     if (distance < TierDistances[static_cast<size_t>(t)]) return t;
   return kTierCount - 1;
 }
@@ -276,6 +276,8 @@ void TrafficLaneManager::Classify(int id) {
   int tier = TierOf(DistanceToMonitored(car.VehicleRigidbody->transform()->position()));
   Slots[static_cast<size_t>(id)].CalculationMode = tier;
   if (!car.IsOnRoad && tier == kTierCount - 1) ResetFarVehicle(id);
+  // A wreck that never left its rails (hits ignored) is repaired out of sight as well.
+  else if (tier == kTierCount - 1 && car.CarHandler->IsVehicleDestroyed()) car.CarHandler->ResetVehicle();
   ApplyTier(id, tier);
   // The rails place far cars only here, at their checks.
   if (car.IsOnRoad && tier == kTierCount - 1) {
@@ -423,6 +425,7 @@ void TrafficLaneManager::Reflect(Reflector& r) {
   r.Field("CurrentSparkIndex", CurrentSparkIndex);
   r.Field("AveragePlayerMass", AveragePlayerMass);
   r.Field("TrafficVehicles", TrafficVehicles);
+  r.Field("TierDistances", TierDistances);
   r.Field("CruiseSpeed", CruiseSpeed);
   r.Field("JunctionSpeed", JunctionSpeed);
   r.Field("Acceleration", Acceleration);

@@ -42,7 +42,7 @@ class TrafficLaneManager : public Component {
   std::vector<SparkData> Sparks;
   float AveragePlayerMass = 1500;
   std::vector<TrafficVehicleTemplate> TrafficVehicles;  // the car templates
-  std::array<float, kTierCount - 1> TierDistances = {40, 100, 200};
+  std::vector<float> TierDistances = {40, 100, 200};  // where tiers 1, 2 and 3 begin
   float CruiseSpeed = 12;            // metres per second on street lanes at slot speed 1
   float JunctionSpeed = 8;           // the same inside intersections
   float Acceleration = 3;            // metres per second squared

@@ -53,7 +53,13 @@ void TrafficLaneManager::MoveSlot(AIVehicleLaneData& slot, int aheadId, float dt
   VehicleTrafficData& car = Cars[static_cast<size_t>(slot.VehicleID)];
   float length = std::max(Curve(slot.RoadID, slot.LaneID).length(), 0.01f);
   float free = FreeDistance(slot, aheadId);
-  float brakingRoom = 0.5f * CruiseSpeed * CruiseSpeed / Deceleration;
+  // Settings written by hand may be anything: traffic with no cruising speed stands still.
+  if (!(CruiseSpeed > 0)) {
+    slot.VehicleSpeed = 0;
+    return;
+  }
+  const float decel = std::max(Deceleration, 0.1f), accel = std::max(Acceleration, 0.0f);
+  float brakingRoom = 0.5f * CruiseSpeed * CruiseSpeed / decel;
   slot.LastBlockageReason = free < brakingRoom ? BlockageType::AI : BlockageType::None;
   if (car.IsOnRoad && slot.CalculationMode == 0) {
     float player = PlayerAheadDistance(slot);
@@ -62,9 +68,9 @@ void TrafficLaneManager::MoveSlot(AIVehicleLaneData& slot, int aheadId, float dt
       slot.LastBlockageReason = BlockageType::Player;
     }
   }
-  float cap = IsJunctionLane(slot.RoadID) ? JunctionSpeed / CruiseSpeed : 1.0f;
-  float allowed = std::sqrt(2 * Deceleration * std::max(free, 0.0f)) / CruiseSpeed;
-  slot.VehicleSpeed = std::max(0.0f, std::min({slot.VehicleSpeed + Acceleration / CruiseSpeed * dt, cap, allowed}));
+  float cap = IsJunctionLane(slot.RoadID) ? std::max(JunctionSpeed, 0.0f) / CruiseSpeed : 1.0f;
+  float allowed = std::sqrt(2 * decel * std::max(free, 0.0f)) / CruiseSpeed;
+  slot.VehicleSpeed = std::max(0.0f, std::min({slot.VehicleSpeed + accel / CruiseSpeed * dt, cap, allowed}));
   float move = std::min(slot.VehicleSpeed * CruiseSpeed * dt, std::max(free, 0.0f));
   slot.VehicleProgress += move / length;
   if (slot.LastBlockageReason == BlockageType::Player && slot.VehicleSpeed < 0.05f && slot.TimeUntilHornCanBeUsedAgain <= 0 &&

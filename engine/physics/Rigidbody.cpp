@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ReflectProperty.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace qm {
@@ -220,11 +221,12 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Reflect(Reflector& r) {
-  // Motion is derived; the settings are read by the world every step, so writing them by name works.
-  Vector3 v = velocity(), w = angularVelocity(), com = centerOfMass_;
+  // The settings are read by the world every step, so writing them by name works; a velocity written
+  // by name is set as SetVelocity sets it (a push a scenario gives a body).
+  Vector3 com = centerOfMass_;
   bool sleeping = IsSleeping();
-  r.ReadOnly("velocity", v);
-  r.ReadOnly("angularVelocity", w);
+  ReflectProperty<Vector3>(r, "velocity", [&] { return velocity(); }, [&](Vector3 v) { SetVelocity(v); });
+  ReflectProperty<Vector3>(r, "angularVelocity", [&] { return angularVelocity(); }, [&](Vector3 w) { SetAngularVelocity(w); });
   r.Field("mass", mass_);
   r.Field("drag", drag_);
   r.Field("angularDrag", angularDrag_);
