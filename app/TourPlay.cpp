@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/Runner.h"
 #include "app/TourHelicopter.h"
+#include "app/TourTraffic.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/Store.h"
 #include "game/MyGameManager.h"
@@ -26,7 +27,9 @@ class CityTour {
     TakeOverATrafficCar();
     AcceptAndWinAMission();
     FallIntoTheSea();
+    RamATrafficCar(app_, runner_, say_);
     VisitTheStore();
+    ShootATrafficCar(app_, runner_, say_);
     return HelicopterTour(app_, runner_, say_);
   }
 
@@ -99,9 +102,11 @@ class CityTour {
     GameObject* vehicle = Find("PlayerVehicle");
     const Vector3 p = vehicle ? vehicle->transform()->position() : Vector3{};
     if (p.z > -38) DriveTo({p.x, -41.75f}, 10);
-    DriveTo({-41.75f, -60}, 12);
-    DriveTo({-41.75f, -118}, 14);
-    for (int i = 0; i < 200 && Game() && Game()->MissionContinueCheck; ++i) Steer({-41.75f, -160}, 8);
+    // Southbound, in the left-hand lane of the street at x -40, a little slower than the traffic so
+    // as not to run into the cars ahead.
+    DriveTo({-38.25f, -60}, 10);
+    DriveTo({-38.25f, -118}, 10);
+    for (int i = 0; i < 200 && Game() && Game()->MissionContinueCheck; ++i) Steer({-38.25f, -160}, 8);
     Say("Job complete: 100 coins, an interstitial, and the result panel 2 s later; the engine stops.");
   }
 

@@ -8,8 +8,9 @@ namespace qm {
 class App;
 class Runner;
 
-// Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over
-// of a traffic car, a mission accepted and won, a fall into the sea and the respawn, the store.
+// Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over of
+// a traffic car, a mission accepted and won, a fall into the sea and the respawn, a traffic car
+// rammed and followed back to its lane, the store, a traffic car shot until it explodes.
 // `say` narrates a step. Returns false when a step could not be played.
 bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
 

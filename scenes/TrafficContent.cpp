@@ -87,7 +87,10 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   ai->Config.SidewaysStiffness = 1.2f;
   ai->Config.CenterOfMass = {0, -0.35f, 0};
   ai->Config.MaxSpeed = m.maxSpeed;
-  ai->Config.ForceAmount = 5500;
+  // Torque and drag for this engine's tyre model: the tyres grip up to about 1 g, so a lighter
+  // foot and some drag keep a car backing out of a corner at walking pace, not at 60 mph.
+  ai->Config.ForceAmount = 1800;
+  ai->Config.RigidbodyDrag = 0.3f;
   auto* refs = car.AddComponent<VehicleRefData>();
   refs->CarNo = carNo;
   for (int i = 0; i < 4; ++i) AddWheel(car, *ai, *refs, m, i);

@@ -340,7 +340,7 @@ void TrafficLaneManager::RefreshCars() {
   for (size_t i = 0; i < Cars.size(); ++i) {
     CarState& state = carStates_[i];
     state.live = IsLive(static_cast<int>(i));
-    state.blocks = state.live && (Cars[i].IsOnRoad || StopForOffRoadCars);
+    state.blocks = state.live && Cars[i].IsOnRoad;
   }
 }
 

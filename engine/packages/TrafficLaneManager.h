@@ -52,7 +52,7 @@ class TrafficLaneManager : public Component {
   float OnRoadCheckInterval = 0.5f;  // tier re-checks of cars on the rails
   float OffRoadCheckInterval = 3;    // ... and of cars off the rails
   float HornCooldown = 5;
-  bool StopForOffRoadCars = false;
+  bool StopForOffRoadCars = true;  // cars on their rails stop behind a car off its rails in their lane
   bool UpdateRailsInFixedStep = false;  // place the rails in the physics step instead of the frame
   int MaxVehicles = 256;
 
@@ -135,7 +135,7 @@ class TrafficLaneManager : public Component {
   void LeaveLane(const AIVehicleLaneData& slot);
   void ChooseNextLane(AIVehicleLaneData& slot);
   void SortLane(TrafficLaneData& lane);
-  float PlayerAheadDistance(const AIVehicleLaneData& slot) const;
+  float ObstacleAheadDistance(const AIVehicleLaneData& slot, BlockageType& reason) const;
 
   // Rails and tiers.
   void UpdateRailTarget(VehicleTrafficData& car, const AIVehicleLaneData& slot, float dt);

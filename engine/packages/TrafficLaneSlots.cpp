@@ -61,11 +61,12 @@ void TrafficLaneManager::MoveSlot(AIVehicleLaneData& slot, int aheadId, float dt
   const float decel = std::max(Deceleration, 0.1f), accel = std::max(Acceleration, 0.0f);
   float brakingRoom = 0.5f * CruiseSpeed * CruiseSpeed / decel;
   slot.LastBlockageReason = free < brakingRoom ? BlockageType::AI : BlockageType::None;
-  if (car.IsOnRoad && slot.CalculationMode == 0) {
-    float player = PlayerAheadDistance(slot);
-    if (player < free) {
-      free = player;
-      slot.LastBlockageReason = BlockageType::Player;
+  if (car.IsOnRoad && slot.CalculationMode <= 1) {
+    BlockageType reason = BlockageType::None;
+    float obstacle = ObstacleAheadDistance(slot, reason);
+    if (obstacle < free) {
+      free = obstacle;
+      slot.LastBlockageReason = reason;
     }
   }
   float cap = IsJunctionLane(slot.RoadID) ? std::max(JunctionSpeed, 0.0f) / CruiseSpeed : 1.0f;
@@ -112,20 +113,26 @@ float TrafficLaneManager::LastCarDistance(const AIVehicleLaneData& slot, int roa
   return std::numeric_limits<float>::infinity();
 }
 
-// Distance the slot may still go before a monitored transform standing in its lane ahead.
-float TrafficLaneManager::PlayerAheadDistance(const AIVehicleLaneData& slot) const {
+// Distance the slot may still go before what stands in its lane ahead: a monitored transform (the
+// player, on foot or in his car) and, when the manager stops for them, cars off their rails.
+float TrafficLaneManager::ObstacleAheadDistance(const AIVehicleLaneData& slot, BlockageType& reason) const {
   const VehicleTrafficData& car = Cars[static_cast<size_t>(slot.VehicleID)];
   Vector3 dir = Curve(slot.RoadID, slot.LaneID).GetDirection(slot.VehicleProgress);
   float best = std::numeric_limits<float>::infinity();
-  for (const Ref<Transform>& t : MonitoredTransforms) {
-    if (!t) continue;
-    Vector3 d = t->position() - car.LastTargetPosition;
+  auto consider = [&](Vector3 at, BlockageType why) {
+    Vector3 d = at - car.LastTargetPosition;
     float along = Vector3::Dot(d, dir);
     Vector3 side = d - dir * along;
     side.y = 0;
-    if (along > 0 && along < VehicleSpacing + 6 && side.magnitude() < 2.0f && std::fabs(d.y) < 3)
-      best = std::min(best, along - VehicleSpacing * 0.6f);
-  }
+    if (along > 0 && along < VehicleSpacing + 6 && side.magnitude() < 2.2f && std::fabs(d.y) < 3 && along - VehicleSpacing * 0.6f < best)
+      best = along - VehicleSpacing * 0.6f, reason = why;
+  };
+  for (const Ref<Transform>& t : MonitoredTransforms)
+    if (t) consider(t->position(), BlockageType::Player);
+  if (StopForOffRoadCars)
+    for (int id : offRoadIds_)
+      if (id != slot.VehicleID && carStates_[static_cast<size_t>(id)].live)
+        consider(Cars[static_cast<size_t>(id)].VehicleObj->transform()->position(), BlockageType::AI);
   return best;
 }
 

@@ -28,6 +28,7 @@ TEST(TrafficRecords, FreshRecordsHoldTheirDefaults) {
 
 TEST_F(TrafficCarTest, FullThrottleRaisesTheDriveDemandATenthOfTheWayEachTick) {
   AICarHandler* ai = SpawnCar();
+  ai->Config.ForceAmount = AICarVehicleConfig().ForceAmount;  // the default, 5500
   ai->Inputs.InputAcceleration = 1;
   const float series[] = {550, 1045, 1490.5f, 1891.45f};
   for (float expected : series) {

@@ -1,0 +1,125 @@
+// The tour's traffic scenes: a traffic car rammed and followed back to its lane, another shot until
+// it explodes. The commands are the scenario runner's; the narration reads the cars' state.
+#include "app/TourTraffic.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/App.h"
+#include "app/Runner.h"
+#include "engine/packages/TrafficLaneManager.h"
+#include "traffic/AICarHandler.h"
+
+namespace qm {
+
+namespace {
+
+class TrafficTour {
+ public:
+  TrafficTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say)
+      : app_(app), runner_(runner), say_(say) {}
+
+  bool Ram() {
+    GameObject* player = Find("PlayerVehicle");
+    int id = NearestCarOnItsRails(player);
+    if (id < 0) return Say("No traffic car is near enough to ram."), false;
+    GameObject* car = Car(id);
+    const Transform* t = car->transform();
+    // Ten metres behind it on its lane, facing the way it goes, and fast.
+    const Vector3 behind = t->position() - t->forward() * 10 + Vector3(0, 0.6f, 0);
+    const float yaw = t->eulerAngles().y;
+    const Vector3 push = t->forward() * 26;
+    Say(car->name + " drives along its lane; the player comes up behind it at 26 m/s and rams it.");
+    std::ostringstream line;
+    line << "teleport PlayerVehicle " << behind.x << " " << behind.y << " " << behind.z << " " << yaw;
+    Run(line.str());
+    line.str("");
+    line << "set PlayerVehicle:Rigidbody.velocity " << push.x << "," << push.y << "," << push.z;
+    Run(line.str());
+    for (int i = 0; i < 60 && Record(id).IsOnRoad; ++i) Run("steps 1");
+    if (Record(id).IsOnRoad) return Say("The ram missed: " + car->name + " is still on its lane."), true;
+    Say(Status(id, "knocked off its rails"));
+    Run("axis Vertical -1");
+    Run("wait 1.5");
+    Run("axis Vertical 0");
+    Say("Two seconds after the hit it starts building its route back to its lane over the navigation mesh.");
+    for (int k = 0; k < 5; ++k) {
+      Run("wait 1.5");
+      Say(Status(id, Record(id).IsOnRoad ? "back on its rails" : "driving back"));
+      if (Record(id).IsOnRoad) break;
+    }
+    return true;
+  }
+
+  bool Shoot() {
+    int id = NearestCarOnItsRails(Find("MyGangsta"));
+    if (id < 0) return Say("No traffic car is near enough to shoot at."), false;
+    const std::string name = Car(id)->name;
+    Say("He opens fire on " + name + ": 25 points of damage a shot, two shots a second.");
+    std::string target = name + ":AICarHandler";
+    AICarHandler* ai = Handler(id);
+    for (int shot = 0; shot < 8 && !ai->IsDestroyed; ++shot) {
+      Run("call " + target + ".OnWeaponAttack 25");
+      Run("wait 0.5");
+      if (shot == 1) Say(Status(id, "smoking"));
+      if (shot == 4) Say(Status(id, "burning"));
+    }
+    for (int i = 0; i < 24 && !ai->IsDestroyed; ++i) Run("wait 0.5");
+    Say(ai->IsDestroyed ? Status(id, "exploded: the tyres fly off and the body is burnt black") : Status(id, "still burning"));
+    return true;
+  }
+
+ private:
+  int NearestCarOnItsRails(GameObject* from) const {
+    TrafficLaneManager* m = TrafficLaneManager::Instance;
+    if (!m || !from) return -1;
+    int best = -1;
+    float bestDistance = 80;
+    for (size_t id = 0; id < m->Cars.size(); ++id) {
+      const VehicleTrafficData& car = m->Cars[id];
+      if (!car.VehicleObj || !car.VehicleObj->activeInHierarchy() || !car.IsOnRoad) continue;
+      const float d = Vector3::Distance(car.VehicleObj->transform()->position(), from->transform()->position());
+      if (d < bestDistance && d > 12) best = static_cast<int>(id), bestDistance = d;
+    }
+    return best;
+  }
+  GameObject* Car(int id) const { return TrafficLaneManager::Instance->Cars[static_cast<size_t>(id)].VehicleObj.get(); }
+  const VehicleTrafficData& Record(int id) const { return TrafficLaneManager::Instance->Cars[static_cast<size_t>(id)]; }
+  AICarHandler* Handler(int id) const { return Car(id)->GetComponent<AICarHandler>(); }
+
+  std::string Status(int id, const std::string& what) const {
+    AICarHandler* ai = Handler(id);
+    const Vector3 p = Car(id)->transform()->position(), target = Record(id).LastTargetPosition;
+    std::ostringstream s;
+    s << Car(id)->name << " " << what << ": health " << std::round(ai->VehicleHealth * 100) / 100 << ", at ("
+      << std::round(p.x) << ", " << std::round(p.z) << "), " << std::round(Vector3::Distance(p, target))
+      << " m from its place on the lane";
+    if (!Record(id).IsOnRoad && ai->PathData.HasPathGenerated)
+      s << ", route of " << ai->PathData.GeneratedPath.size() << " waypoints, " << std::round(ai->Inputs.Speed) << " mph";
+    return s.str();
+  }
+
+  GameObject* Find(const std::string& name) const {
+    for (auto& go : app_.runtime()->objects())
+      if (go->name == name && !go->IsDestroyRequested()) return go.get();
+    return nullptr;
+  }
+  void Run(const std::string& line) { runner_.RunLine(line); }
+  void Say(const std::string& text) const { say_(text); }
+
+  App& app_;
+  Runner& runner_;
+  const std::function<void(const std::string&)>& say_;
+};
+
+}  // namespace
+
+bool RamATrafficCar(App& app, Runner& runner, const std::function<void(const std::string&)>& say) {
+  return TrafficTour(app, runner, say).Ram();
+}
+
+bool ShootATrafficCar(App& app, Runner& runner, const std::function<void(const std::string&)>& say) {
+  return TrafficTour(app, runner, say).Shoot();
+}
+
+}  // namespace qm
