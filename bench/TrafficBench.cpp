@@ -27,6 +27,7 @@
 #include "scenes/CityLanes.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
+#include "bench/BenchTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "traffic/AICarHandler.h"
 
@@ -90,6 +91,8 @@ void BM_TrafficFrame(benchmark::State& state) {
   state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 BENCHMARK(BM_TrafficFrame)->Unit(benchmark::kMicrosecond);
+QM_BENCH_FIGURE("Traffic frame: 100 cars in the city, 20 or more off their rails", "ms", AtMost(0.75), TimeOf("BM_TrafficFrame"));
+QM_BENCH_FIGURE("Heap allocations per traffic frame", "allocs", AtMost(0), CounterOf("BM_TrafficFrame", "allocs/frame"));
 
 // A 10 x 10 grid of streets 80 m apart with the player in its middle: no colliders but a ground,
 // so the frame is the lane manager's and the ticks' work.
@@ -136,6 +139,8 @@ void BM_TrafficScale(benchmark::State& state) {
   state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 BENCHMARK(BM_TrafficScale)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+QM_BENCH_FIGURE("Traffic frame of 1,000 cars against 100", "x", AtMost(10),
+                Ratio(TimeOf("BM_TrafficScale/1000"), TimeOf("BM_TrafficScale/100")));
 
 // Fifty cars on their rails, each with a route build under way towards a point 120 m along its
 // lane; a build that ends is started again. One iteration is one frame's steps of all fifty.
@@ -170,6 +175,8 @@ void BM_RejoinChains(benchmark::State& state) {
   state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 BENCHMARK(BM_RejoinChains)->Unit(benchmark::kMicrosecond);
+QM_BENCH_FIGURE("50 rejoin routes building at once, per frame", "ms", AtMost(0.1), TimeOf("BM_RejoinChains"));
+QM_BENCH_FIGURE("Heap allocations per frame of 50 route builds", "allocs", AtMost(0), CounterOf("BM_RejoinChains", "allocs/frame"));
 
 // Our cars off their rails: one calculation tick, one physics step of the AI and one step of the
 // route build per car, timed apart from the rest of the frame (which goes on around it).
@@ -248,6 +255,9 @@ void BM_DetourCrowdPerAgent(benchmark::State& state) {
   dtFreeCrowd(crowd);
 }
 BENCHMARK(BM_DetourCrowdPerAgent)->UseManualTime()->Iterations(3000)->Unit(benchmark::kNanosecond);
+QM_BENCH_FIGURE("Driving AI with route building per car against DetourCrowd per agent", "x", AtMost(1.0),
+                Ratio(TimeOf("BM_TrafficDrivingPerCar/iterations:3000/manual_time"),
+                      TimeOf("BM_DetourCrowdPerAgent/iterations:3000/manual_time")));
 
 }  // namespace
 }  // namespace qm

@@ -16,13 +16,18 @@ struct FreeBlock {
 };
 constexpr std::size_t kMaxFreeBlocks = 256;
 
+// The kept frames, handed back to the heap when the program ends.
+struct FreeBlockPool {
+  std::vector<FreeBlock> blocks;
+  FreeBlockPool() { blocks.reserve(kMaxFreeBlocks); }
+  ~FreeBlockPool() {
+    for (const FreeBlock& b : blocks) ::operator delete(b.p);
+  }
+};
+
 std::vector<FreeBlock>& FreeBlocks() {
-  static std::vector<FreeBlock> blocks = [] {
-    std::vector<FreeBlock> v;
-    v.reserve(kMaxFreeBlocks);
-    return v;
-  }();
-  return blocks;
+  static FreeBlockPool pool;
+  return pool.blocks;
 }
 
 }  // namespace
