@@ -17,6 +17,9 @@ App::~App() { End(); }
 
 void App::Launch() {
   End();
+  // A start of the application reads its settings file and opens its store afresh.
+  env_->LoadSettings();
+  env_->CloseStore();
   runtime_ = std::make_unique<Runtime>(*env_, RuntimeOptions{options_.seed, options_.fps});
   RegisterScenes(*runtime_);
   runtime_->LoadSceneImmediately(0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/NumberText.h"
 
 namespace qm {
 
@@ -109,11 +110,8 @@ bool ParseVector(const std::string& text, float* out, int n) {
     start = comma + 1;
   }
   if (static_cast<int>(parts.size()) != n) return false;
-  for (int i = 0; i < n; ++i) {
-    double v;
-    if (!ParseFloat(parts[i], v)) return false;
-    out[i] = static_cast<float>(v);
-  }
+  for (int i = 0; i < n; ++i)
+    if (!ParseNumber(parts[i], out[i])) return false;
   return true;
 }
 
@@ -215,21 +213,30 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
 bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
   if (h.readOnly) return error = "the field is read-only", false;
   auto bad = [&](const char* what) { return error = "not " + std::string(what) + ": " + text, false; };
+  // Numbers must be finite and fit the field.
+  std::string why;
+  auto badNumber = [&](const char* what) {
+    return error = "not " + std::string(what) + " the field can hold (" + why + "): " + text, false;
+  };
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Enum: {
-      long long v;
-      if (!ParseInt(text, v)) return bad("an integer");
-      if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
-      else h.setEnum(h.ptr, static_cast<int>(v));
+      int v;
+      if (!ParseNumber(text, v, &why)) return badNumber("an integer");
+      if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = v;
+      else h.setEnum(h.ptr, v);
       return true;
     }
-    case FieldKind::Float:
+    case FieldKind::Float: {
+      float v;
+      if (!ParseNumber(text, v, &why)) return badNumber("a number");
+      *static_cast<float*>(h.ptr) = v;
+      return true;
+    }
     case FieldKind::Double: {
       double v;
-      if (!ParseFloat(text, v)) return bad("a number");
-      if (h.kind == FieldKind::Float) *static_cast<float*>(h.ptr) = static_cast<float>(v);
-      else *static_cast<double*>(h.ptr) = v;
+      if (!ParseNumber(text, v, &why)) return badNumber("a number");
+      *static_cast<double*>(h.ptr) = v;
       return true;
     }
     case FieldKind::Bool:

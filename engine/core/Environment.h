@@ -8,6 +8,7 @@
 
 #include "engine/core/Journal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProfileDir.h"
 #include "engine/core/Settings.h"
 
 namespace qm {
@@ -26,15 +27,26 @@ struct AdNetworkControl {
 
 class Environment {
  public:
-  // An empty profile directory keeps everything in memory (unit tests).
+  static constexpr const char* kStoreFile = "store.db";
+
+  // An empty profile directory keeps everything in memory (unit tests). Nothing on disk is read
+  // until it is asked for: the store opens on first use, LoadSettings() reads the settings file.
   explicit Environment(std::string profileDir = "");
   ~Environment();
 
   const std::string& profileDir() const { return profileDir_; }
+  // Every path inside the profile directory is resolved through this.
+  ProfileDir profile() const { return ProfileDir(profileDir_); }
   // Absolute path of a file inside the profile directory.
   std::string ProfilePath(const std::string& relative) const;
-  Store& store() { return *store_; }
+  // The store, opened (and the profile directory made) on first use.
+  Store& store();
+  // Closes the store file, as an application start does; the next use opens it again. A store that
+  // lives in memory stays.
+  void CloseStore();
   void ReopenStore();
+  // Reads settings.json again (an application start).
+  void LoadSettings();
 
   LogSink log;
   Journal journal;
