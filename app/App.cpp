@@ -26,7 +26,11 @@ void App::Launch() {
   runtime_->RunFrame();
 }
 
-void App::End() { runtime_.reset(); }
+void App::End() {
+  runtime_.reset();
+  // A closed application holds no connection to its store.
+  env_->CloseStore();
+}
 
 bool App::Frame() {
   if (!running()) return false;
