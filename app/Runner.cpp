@@ -29,11 +29,6 @@ constexpr long long kMaxFrames = 10000000;
 constexpr float kWorldLimit = 1e6f;
 constexpr double kMaxAgeDays = 36500;
 
-bool IsNumber(const std::string& s) {
-  double v;
-  return ParseFloat(s, v);
-}
-
 // A number argument, within the range the command can take.
 template <class T>
 T NumberIn(const std::string& s, const char* what, T min, T max) {
@@ -398,7 +393,8 @@ void Runner::CmdKey(const Args& w) {
 void Runner::CmdTeleport(const Args& w) {
   GameObject* go = FindPath(w[1]);
   Transform* t = go->transform();
-  if (w.size() >= 5 && IsNumber(w[2])) {
+  // Three or four numbers after the path, else ONTO [DY].
+  if (w.size() >= 5) {
     Vector3 at{Coordinate(w[2], "X"), Coordinate(w[3], "Y"), Coordinate(w[4], "Z")};
     float yaw = w.size() > 5 ? NumberIn(w[5], "YAW", -36000.0f, 36000.0f) : 0.0f;
     t->SetPosition(at);
