@@ -64,6 +64,7 @@ bool MyGameManager::MusicOn() const { return PlayerPrefs::GetInt("Music", 1) == 
 void MyGameManager::Awake() {
   Time::SetTimeScale(1);
   Instance = this;
+  InstallPlayerLink(true);
   Screen::SetSleepTimeout(Screen::NeverSleep);
 }
 
@@ -81,7 +82,9 @@ void MyGameManager::Start() {
 }
 
 void MyGameManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  InstallPlayerLink(false);
 }
 
 void MyGameManager::Update() {
@@ -217,6 +220,8 @@ void MyGameManager::Reflect(Reflector& r) {
   ReflectCore(r);
   ReflectGarage(r);
   ReflectStore(r);
+  ReflectPlay(r);
+  ReflectMissions(r);
   ReflectRespawn(r);
 }
 

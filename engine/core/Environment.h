@@ -49,7 +49,7 @@ class Environment {
   void LoadSettings();
 
   LogSink log;
-  Journal journal;
+  Journal journal{&log};
   Settings settings;
   bool networkReachable = true;
   AdNetworkControl adnet;

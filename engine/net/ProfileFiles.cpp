@@ -32,7 +32,7 @@ std::shared_ptr<FileWrite> ProfileFiles::WriteAllBytesAsync(const std::string& r
 
 bool ProfileFiles::Delete(const std::string& relative) const {
   if (!dir().RemoveFile(relative)) return false;
-  env_.journal.Write("file-delete " + std::filesystem::path(relative).lexically_normal().generic_string());
+  env_.journal.Write(JournalEffect::FileDelete, {std::filesystem::path(relative).lexically_normal().generic_string()});
   return true;
 }
 
