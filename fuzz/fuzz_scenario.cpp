@@ -10,6 +10,7 @@
 #include "app/FieldAccess.h"
 #include "app/Runner.h"
 #include "engine/core/NumberText.h"
+#include "engine/store/Store.h"
 
 using namespace qm;
 
@@ -34,7 +35,15 @@ void CheckNumber(const std::string& word) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  App app{AppOptions{}};  // in memory
+  // One application, in memory, put back to its first state for every input.
+  static App app{AppOptions{}};
+  Environment& env = app.env();
+  env.log.Clear();
+  env.journal.Clear();
+  env.store().DeleteAll();
+  env.settings = Settings();
+  env.networkReachable = true;
+  env.adnet = AdNetworkControl();
   std::ostringstream out;
   Runner runner(app, out);
   size_t start = 0;
