@@ -59,6 +59,15 @@ mode_t TypeAt(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+// SQLite refuses a link anywhere in a path it must not follow, so the folder of the store file is
+// named by its real path (the profile directory itself may be a link).
+std::string InRealFolder(const std::string& path) {
+  std::error_code ec;
+  fs::path file(path);
+  fs::path folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
+  return ec ? path : (folder / file.filename()).string();
+}
+
 }  // namespace
 
 Store::Store(const std::string& path, LogSink* log) : path_(path), log_(log) {
@@ -66,12 +75,7 @@ Store::Store(const std::string& path, LogSink* log) : path_(path), log_(log) {
     RunInMemory("");
     return;
   }
-  // SQLite refuses a link anywhere in a path it must not follow, so the folder is named by its real
-  // path (the profile directory itself may be a link).
-  std::error_code ec;
-  fs::path file(path_);
-  fs::path folder = fs::canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
-  if (!ec) path_ = (folder / file.filename()).string();
+  path_ = InRealFolder(path_);
   OpenFile();
 }
 
@@ -306,7 +310,7 @@ std::vector<std::string> Store::Keys() const {
 
 std::unique_ptr<StoreLock> StoreLock::Take(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc = sqlite3_open_v2(InRealFolder(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   // In exclusive locking mode the lock of a transaction stays until the connection closes.
   if (rc == SQLITE_OK)
     rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
