@@ -3,14 +3,22 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/net/WebRequest.h"
+#include "engine/store/Store.h"
+#include "scenes/GameSettings.h"
 #include "scenes/Scenes.h"
 
 namespace qm {
+
+namespace {
+constexpr const char* kUserAgent = "Quellmarsh/1.0";
+}
 
 App::App(AppOptions options) : options_(std::move(options)) {
   env_ = std::make_unique<Environment>(options_.profileDir);
   env_->log.echo = options_.echoLog;
   for (auto& [k, v] : options_.settings) env_->settings.Set(k, v);
+  RegisterGameSettings(env_->settings);
 }
 
 App::~App() { End(); }
@@ -19,8 +27,9 @@ void App::Launch() {
   End();
   // A start of the application reads its settings file and opens its store afresh.
   env_->LoadSettings();
-  env_->CloseStore();
+  Store::CloseOf(*env_);
   runtime_ = std::make_unique<Runtime>(*env_, RuntimeOptions{options_.seed, options_.fps});
+  runtime_->GetModule<WebRequests>().userAgent = kUserAgent;
   RegisterScenes(*runtime_);
   runtime_->LoadSceneImmediately(0);
   runtime_->RunFrame();
@@ -29,7 +38,7 @@ void App::Launch() {
 void App::End() {
   runtime_.reset();
   // A closed application holds no connection to its store.
-  env_->CloseStore();
+  Store::CloseOf(*env_);
 }
 
 bool App::Frame() {

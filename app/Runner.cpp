@@ -494,7 +494,7 @@ void Runner::CmdStore(const Args& w) {
   if (w[1] == "lock" || w[1] == "unlock") return StoreLockCommand(w[1] == "lock");
   if (w[1] != "clear" && (w[1] != "set" || w.size() < 4))
     throw Failure{"store set KEY VALUE, store clear, store lock or store unlock"};
-  Store& store = env.store();
+  Store& store = Store::Of(env);
   if (!store.notKept().empty()) throw Failure{"the store cannot be written: " + store.notKept()};
   bool written = false;
   if (w[1] == "clear") {
@@ -522,9 +522,9 @@ void Runner::StoreLockCommand(bool lock) {
     return;
   }
   if (storeLock_) throw Failure{"store lock: the store is locked already"};
-  env.CloseStore();
+  Store::CloseOf(env);
   std::string error;
-  storeLock_ = StoreLock::Take(env.ProfilePath(Environment::kStoreFile), error);
+  storeLock_ = StoreLock::Take(env.ProfilePath(Store::kFileName), error);
   if (!storeLock_) throw Failure{"store lock: " + error};
 }
 
@@ -539,7 +539,7 @@ void Runner::CmdFile(const Args& w) {
                                  std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error))
       throw Failure{"cannot write " + w[2] + ": " + error};
     // A store file changed under the game's connection is read afresh.
-    if (w[2].rfind(Environment::kStoreFile, 0) == 0) env.CloseStore();
+    if (w[2].rfind(Store::kFileName, 0) == 0) Store::CloseOf(env);
   } else if (w[1] == "age") {
     if (w.size() < 4) throw Failure{"file age RELPATH DAYS"};
     double days = NumberIn(w[3], "DAYS", -kMaxAgeDays, kMaxAgeDays);
@@ -645,7 +645,7 @@ void Runner::CmdExpectLines(const Args& w) {
 
 void Runner::CmdExpectStore(const Args& w) {
   if (w.size() < 4) throw Failure{"expect store KEY VALUE|absent"};
-  auto v = app_.env().store().Get(w[2]);
+  auto v = Store::Of(app_.env()).Get(w[2]);
   const std::string& want = w[3];
   if (want == "absent") return Expect(!v, w[2] + " is stored");
   if (!v) return Fail(w[2] + " is absent");

@@ -10,6 +10,7 @@
 #include "app/FieldAccess.h"
 #include "app/Runner.h"
 #include "engine/core/NumberText.h"
+#include "engine/packages/AdNetwork.h"
 #include "engine/store/Store.h"
 
 using namespace qm;
@@ -40,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Environment& env = app.env();
   env.log.Clear();
   env.journal.Clear();
-  env.store().DeleteAll();
+  Store::Of(env).DeleteAll();
   env.settings = Settings();
   env.networkReachable = true;
-  env.adnet = AdNetworkControl();
+  AdNetworkControl& adnet = AdNetworkControl::Of(env);
+  adnet.fill.clear();
+  adnet.latency = 0.5;
   std::ostringstream out;
   Runner runner(app, out);
   size_t start = 0;

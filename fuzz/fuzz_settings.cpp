@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   LogSink log;
   Settings settings;
-  const std::string builtIn = settings.Get("store_url");
+  const std::string builtIn = "https://store.example.com";
+  settings.SetDefault("store_url", builtIn);
   settings.Set("developer_name", "override");
   if (!settings.LoadText(text, Settings::kFileName, log)) {
     Check(log.lines().size() == 1);

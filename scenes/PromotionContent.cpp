@@ -6,6 +6,7 @@
 #include "game/MyGameManager.h"
 #include "promo/Kivo_Handler.h"
 #include "promo/Kivo_Manager.h"
+#include "scenes/GameSettings.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
@@ -28,7 +29,7 @@ void MakeBannerView(Runtime& rt, GameObject* panel, const char* kind, int banner
 }
 
 // The sample feeds bundled with the game.
-std::string BundledFeed(const char* file) { return FileAddress(Settings::AssetsDir() + "/promo/" + file); }
+std::string BundledFeed(const char* file) { return FileAddress(GameAssetsDir() + "/promo/" + file); }
 
 // A feed setting is a web or file address, or, without a scheme, a file in the profile directory.
 // One that is empty or refused gives the bundled sample, with a log line.
@@ -58,6 +59,7 @@ std::string FeedAddress(Runtime& rt, const char* key, const char* bundled) {
 
 void BuildPromotion(GameSceneContext& ctx) {
   Runtime& rt = ctx.rt;
+  RegisterGameSettings(rt.env().settings);
   auto* manager = MakeObject(rt, "Kivo_Manager", nullptr)->AddComponent<Kivo_Manager>();
   manager->Kivo_AdURL = FeedAddress(rt, "promo_feed_url", "feed.json");
   manager->Kivo_AdURL_Backscreen = FeedAddress(rt, "promo_backscreen_feed_url", "backscreen.json");

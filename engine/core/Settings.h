@@ -1,5 +1,5 @@
-// Deployment settings: built-in defaults, then settings.json in the profile directory, then
-// overrides given on the command line or by a scenario.
+// Deployment settings: settings.json in the profile directory, then overrides given on the command
+// line or by a scenario, over the defaults that the application registers at start.
 #pragma once
 #include <map>
 #include <string>
@@ -17,7 +17,6 @@ class Settings {
   static constexpr size_t kMaxFileBytes = 1u << 20;
   static constexpr int kMaxFileDepth = 16;
 
-  Settings();
   // Reads settings.json of the profile, replacing what an earlier read gave. A missing file is fine;
   // one that cannot be read as settings (a link, a pipe, a folder, too long, nested too deep, not a
   // JSON object) is one log line, and the built-in settings stay.
@@ -26,17 +25,17 @@ class Settings {
   bool LoadText(std::string_view text, const std::string& source, LogSink& log);
   // An override: it stays when the file is read again.
   void Set(const std::string& key, const std::string& value) { overrides_[key] = value; }
+  // The value of `key` while neither the file nor an override gives one; registering it again
+  // changes nothing.
+  void SetDefault(const std::string& key, const std::string& value) { values_.try_emplace(key, value); }
   std::string Get(const std::string& key) const;
   bool GetBool(const std::string& key) const;
   double GetNumber(const std::string& key, double fallback) const;
   bool Has(const std::string& key) const;
   std::map<std::string, std::string> all() const;
 
-  // Where the bundled assets live (sample feed, banner images).
-  static std::string AssetsDir();
-
  private:
-  std::map<std::string, std::string> values_;     // built in
+  std::map<std::string, std::string> values_;     // the application's defaults
   std::map<std::string, std::string> file_;       // from settings.json
   std::map<std::string, std::string> overrides_;  // --set, a scenario's `setting`
 };

@@ -324,8 +324,36 @@ std::unique_ptr<StoreLock> StoreLock::Take(const std::string& path, std::string&
 
 StoreLock::~StoreLock() { sqlite3_close(db_); }
 
+// ---------------------------------------------------------------- the profile's store
+
+namespace {
+// The store of an environment, opened when first asked for and closed when the application ends.
+struct ProfileStore final : EnvironmentService {
+  explicit ProfileStore(Environment& e) : env(e) {}
+  Store& Get() {
+    if (!store) store = std::make_unique<Store>(Path(), &env.log);
+    return *store;
+  }
+  std::string Path() const {
+    if (env.profileDir().empty()) return "";
+    std::error_code ec;
+    std::filesystem::create_directories(env.profileDir(), ec);
+    if (ec) env.log.Write(LogLevel::Error, "profile: cannot create " + env.profileDir() + ": " + ec.message());
+    return env.ProfilePath(Store::kFileName);
+  }
+  Environment& env;
+  std::unique_ptr<Store> store;
+};
+}  // namespace
+
+Store& Store::Of(Environment& env) { return env.Service<ProfileStore>().Get(); }
+
+void Store::CloseOf(Environment& env) {
+  if (!env.profileDir().empty()) env.Service<ProfileStore>().store.reset();
+}
+
 namespace PlayerPrefs {
-static Store& S() { return Runtime::Current()->env().store(); }
+static Store& S() { return Store::Of(Runtime::Current()->env()); }
 int GetInt(const std::string& key, int fallback) { return S().GetInt(key, fallback); }
 void SetInt(const std::string& key, int value) { S().SetInt(key, value); }
 std::string GetString(const std::string& key, const std::string& fallback) { return S().GetString(key, fallback); }

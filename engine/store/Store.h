@@ -14,11 +14,21 @@ struct sqlite3_stmt;
 
 namespace qm {
 
+class Environment;
 class LogSink;
 
 class Store {
  public:
   using Value = std::variant<long long, std::string>;
+
+  static constexpr const char* kFileName = "store.db";
+
+  // The store of the environment's profile (kFileName there; in memory without a profile
+  // directory), opened on first use.
+  static Store& Of(Environment& env);
+  // Closes the environment's store file, as the end or a new start of the application does; the
+  // next Of() opens it again. A store that lives in memory stays.
+  static void CloseOf(Environment& env);
 
   // Opens (or creates) `path`; problems are logged to `log`, one line each. An empty path keeps the
   // store in memory.

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 class SettingsFile : public ::testing::Test {
  protected:
+  SettingsFile() { settings.SetDefault("store_url", builtIn); }
   std::string Load() {
     log.Clear();
     settings.LoadFile(ProfileDir(dir.path), log);
@@ -24,8 +25,8 @@ class SettingsFile : public ::testing::Test {
   }
   test::TempDir dir;
   LogSink log;
+  const std::string builtIn = "https://store.example.com";
   Settings settings;
-  const std::string builtIn = Settings().Get("store_url");
 };
 
 TEST_F(SettingsFile, AFileThatIsNotSettingsGivesTheBuiltInSettingsAndOneLine) {
