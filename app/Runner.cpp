@@ -14,6 +14,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/NumberText.h"
 #include "engine/packages/Joystick.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
@@ -262,6 +263,8 @@ void Runner::Execute(const Args& w) {
     CmdWait(w);
   } else if (c == "frames") {
     CmdFrames(w);
+  } else if (c == "steps") {
+    CmdSteps(w);
   } else if (c == "settle") {
     CmdSettle(w);
   } else if (c == "press") {
@@ -337,6 +340,17 @@ void Runner::CmdFrames(const Args& w) {
   long long n = NumberIn(w[1], "frames", 0LL, kMaxFrames);
   if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
   RunFrames(n);
+}
+
+void Runner::CmdSteps(const Args& w) {
+  if (w.size() < 2) throw Failure{"steps needs N"};
+  long long n;
+  if (!ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
+  Runtime& rt = Rt();
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  PhysicsWorld& world = rt.GetModule<PhysicsWorld>();
+  const long long until = world.stepCount() + n;
+  while (app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() < until) app_.Frame();
 }
 
 void Runner::CmdSettle(const Args& w) {
