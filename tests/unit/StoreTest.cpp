@@ -166,7 +166,7 @@ TEST_F(StoreFile, AStoreThatCannotBeWrittenIsShownAndSaysChangesAreNotKept) {
   waitpid(child, &status, 0);
   fs::permissions(dir, fs::perms::owner_all);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 10) << "could not drop root rights to test an unwritable profile";
+  if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "running as root without the right to drop it: no profile is unwritable";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(AsideCount(), 0);
   EXPECT_FALSE(fs::exists(dir / "other.db"));
