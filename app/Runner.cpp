@@ -25,11 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ranges the runner's number arguments may take: a day of waiting, a kilometre-scale world.
+// The ranges the runner's number arguments may take: a day of waiting, a world a thousand
+// kilometres across.
 constexpr double kMaxWaitSeconds = 86400;
 constexpr double kMaxSettleSeconds = 3600;
 constexpr long long kMaxFrames = 10000000;
 constexpr float kWorldLimit = 1e6f;
+// Axis and joystick values beyond 1 are the game's to clamp; only what no input can be is refused.
+constexpr float kInputLimit = 1e6f;
 constexpr double kMaxAgeDays = 36500;
 
 // A number argument, within the range the command can take.
@@ -276,7 +279,7 @@ void Runner::Execute(const Args& w) {
   } else if (c == "axis") {
     need(2);
     if (w[1] != "Horizontal" && w[1] != "Vertical") throw Failure{"unknown axis " + w[1]};
-    Rt().input().SetAxis(w[1], NumberIn(w[2], "the axis value", -1.0f, 1.0f));
+    Rt().input().SetAxis(w[1], NumberIn(w[2], "the axis value", -kInputLimit, kInputLimit));
   } else if (c == "joystick") {
     need(2), CmdJoystick(w);
   } else if (c == "teleport") {
@@ -395,10 +398,11 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
-  if (k == KeyCode::None && w[0] != "key") return CmdHoldControl(w);
+  const bool holding = w[0] == "hold" || w[0] == "release";
+  if (k == KeyCode::None && holding) return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
-  if (w[0] == "hold" || w[0] == "release") {
+  if (holding) {
     rt.input().SetKey(k, w[0] == "hold");
     return;
   }
@@ -413,7 +417,7 @@ void Runner::CmdKey(const Args& w) {
 
 // The joystick of the controls now shown: the one on-screen joystick active in the scene.
 void Runner::CmdJoystick(const Args& w) {
-  const float x = NumberIn(w[1], "X", -1.0f, 1.0f), y = NumberIn(w[2], "Y", -1.0f, 1.0f);
+  const float x = NumberIn(w[1], "X", -kInputLimit, kInputLimit), y = NumberIn(w[2], "Y", -kInputLimit, kInputLimit);
   Joystick* shown = nullptr;
   int count = 0;
   for (auto& go : Rt().objects()) {

@@ -44,13 +44,18 @@ TEST_F(RunnerRun, CommandsThatCannotRunCountAsFailuresWithAReason) {
       "press GaragePanel/Btn_Next\n"  // inactive control
       "call MyGameManager.NoSuchOperation\n"
       "call MyGameManager.CarStats notanumber\n"
+      "joystick 0 1\n"  // no joystick on the main menu
+      "hold Btn_NoSuchControl\n"
+      "set ControlPanel.SpeedUp NoSuchKey\n"
       "expect store Coins 10\n",
       "inline");
   EXPECT_EQ(runner.passed(), 1);
-  EXPECT_EQ(runner.failed(), 6);
+  EXPECT_EQ(runner.failed(), 9);
   const std::string text = out.str();
   for (const char* reason : {"unknown command frobnicate", "not running", "no object at NoSuchObject",
-                             "is not active", "no entry point NoSuchOperation", "not an integer"})
+                             "is not active", "no entry point NoSuchOperation", "not an integer",
+                             "no on-screen joystick is shown", "unknown key or control Btn_NoSuchControl",
+                             "not a value name or an integer: NoSuchKey"})
     EXPECT_NE(text.find(reason), std::string::npos) << reason;
 }
 
@@ -135,7 +140,7 @@ TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
       {"teleport MainMenuPanel 0 inf 0", "Y must be a number"},
       {"teleport MainMenuPanel 0 0 1e30", "Z must be a number from -1e+06 to 1e+06"},
       {"teleport MainMenuPanel 0 0 0 nan", "YAW must be a number"},
-      {"axis Horizontal nan", "the axis value must be a number from -1 to 1"},
+      {"axis Horizontal nan", "the axis value must be a number from -1e+06 to 1e+06"},
       {"adnet latency nan", "adnet latency takes a number of seconds"},
       {"file age a.txt nan", "DAYS must be a number"},
       {"set MyGameManager.DragSaver inf", "not a number the field can hold (not a finite number): inf"},
