@@ -20,9 +20,7 @@ void MyGameManager::Offwarnings() {
 }
 
 void MyGameManager::ReflectRespawn(Reflector& r) {
-  r.Method("WatchVideoAdForFreeCash", this, &MyGameManager::WatchVideoAdForFreeCash);
-  r.Method("RewardForVideoAd", this, &MyGameManager::RewardForVideoAd);
-  r.Method("Offwarnings", this, &MyGameManager::Offwarnings);
+  QM_METHODS(r, WatchVideoAdForFreeCash, RewardForVideoAd, Offwarnings);
 }
 
 }  // namespace qm

@@ -39,10 +39,8 @@ void NavMeshSurface::OnDisable() {
 void NavMeshSurface::OnDestroy() { OnDisable(); }
 
 void NavMeshSurface::Reflect(Reflector& r) {
-  r.ReadOnly("PolygonCount", PolygonCount);
-  r.ReadOnly("TriangleCount", TriangleCount);
-  r.ReadOnly("BuildMilliseconds", BuildMilliseconds);
-  r.Method("BuildNavMesh", this, &NavMeshSurface::BuildNavMesh);
+  QM_READONLY(r, PolygonCount, TriangleCount, BuildMilliseconds);
+  QM_METHODS(r, BuildNavMesh);
 }
 
 }  // namespace qm
