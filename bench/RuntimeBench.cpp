@@ -86,9 +86,10 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     app.Frame();
     ++frames;
   }
-  const double per = frames ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : 0;
-  state.counters["allocations_per_frame"] = per;
-  if (allocations.count() != 0) state.SkipWithError("steady frames allocate on the heap");
+  // Read before reporting: the counter map allocates its own entries.
+  const long long allocated = allocations.count();
+  state.counters["allocations_per_frame"] = frames ? static_cast<double>(allocated) / static_cast<double>(frames) : 0;
+  if (allocated != 0) state.SkipWithError("steady frames allocate on the heap");
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 
