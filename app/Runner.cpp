@@ -12,7 +12,9 @@
 #include "app/FieldAccess.h"
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
+#include "engine/packages/Joystick.h"
 #include "engine/store/Store.h"
+#include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
 
 namespace qm {
@@ -263,9 +265,7 @@ void Runner::Execute(const Args& w) {
     if (w[1] != "Horizontal" && w[1] != "Vertical") throw Failure{"unknown axis " + w[1]};
     Rt().input().SetAxis(w[1], static_cast<float>(Number(w[2], "the axis value")));
   } else if (c == "joystick") {
-    need(2);
-    Rt();
-    throw Failure{"joystick: the on-screen joystick is not built yet"};
+    need(2), CmdJoystick(w);
   } else if (c == "teleport") {
     need(2), CmdTeleport(w);
   } else if (c == "set") {
@@ -287,8 +287,8 @@ void Runner::Execute(const Args& w) {
   } else if (c == "expect") {
     need(1), CmdExpect(w);
   } else if (c == "mark") {
-    logMark_ = app_.env().log.lines().size();
-    journalMark_ = app_.env().journal.lines().size();
+    logMark_ = app_.env().log.written();
+    journalMark_ = app_.env().journal.written();
   } else if (c == "dump") {
     CmdDump(w);
   } else if (c == "snapshot") {
@@ -350,6 +350,12 @@ void Runner::CmdPress(const Args& w) {
   GameObject* go = FindPath(w[1]);
   if (!go->activeInHierarchy()) throw Failure{w[1] + " is not active, so it cannot be pressed"};
   auto* button = go->GetComponent<Button>();
+  if (auto* hold = go->GetComponent<HoldButton>(); hold && !button) {
+    // A tap: touched and let go with the next frame's input.
+    std::string error;
+    if (!hold->Touch(&error) || !hold->Lift(&error)) throw Failure{error};
+    return;
+  }
   if (!button) throw Failure{w[1] + " is not a control"};
   std::string error;
   if (!button->Press(&error)) throw Failure{error};
@@ -366,6 +372,7 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
+  if (k == KeyCode::None && w[0] != "key") return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
   if (w[0] == "hold" || w[0] == "release") {
@@ -379,6 +386,35 @@ void Runner::CmdKey(const Args& w) {
     Rt().input().SetKey(k, false);
     app_.Frame();
   }
+}
+
+// The joystick of the controls now shown: the one on-screen joystick active in the scene.
+void Runner::CmdJoystick(const Args& w) {
+  const float x = static_cast<float>(Number(w[1], "X")), y = static_cast<float>(Number(w[2], "Y"));
+  Joystick* shown = nullptr;
+  int count = 0;
+  for (auto& go : Rt().objects()) {
+    if (go->IsDestroyRequested() || !go->activeInHierarchy()) continue;
+    if (auto* j = go->GetComponent<Joystick>(); j && j->enabled()) shown = j, ++count;
+  }
+  if (count == 0) throw Failure{"no on-screen joystick is shown"};
+  if (count > 1) throw Failure{std::to_string(count) + " on-screen joysticks are shown"};
+  if (x == 0 && y == 0) shown->Release();
+  else shown->Hold(x, y);
+}
+
+// `hold PATH` / `release PATH` of an on-screen hold control (a pedal, a steering arrow).
+void Runner::CmdHoldControl(const Args& w) {
+  GameObject* go = nullptr;
+  try {
+    go = FindPath(w[1]);
+  } catch (const Failure& f) {
+    throw Failure{"unknown key or control " + w[1] + " (" + f.message + ")"};
+  }
+  auto* control = go->GetComponent<HoldButton>();
+  if (!control) throw Failure{w[1] + " is not a hold control"};
+  std::string error;
+  if (!(w[0] == "hold" ? control->Touch(&error) : control->Lift(&error))) throw Failure{error};
 }
 
 void Runner::CmdTeleport(const Args& w) {
@@ -512,33 +548,55 @@ void Runner::CmdExpect(const Args& w) {
            files.empty() ? "no file matches " + arg(2) : std::to_string(files.size()) + " file(s) match " + arg(2));
   } else if (what == "log" || what == "nolog" || what == "logcount" || what == "event" || what == "noevent" ||
              what == "eventcount") {
-    bool isLog = what.find("log") != std::string::npos;
-    std::vector<const std::string*> lines;
-    if (isLog) {
-      auto& all = app_.env().log.lines();
-      for (size_t i = std::min(logMark_, all.size()); i < all.size(); ++i) lines.push_back(&all[i].text);
-    } else {
-      auto& all = app_.env().journal.lines();
-      for (size_t i = std::min(journalMark_, all.size()); i < all.size(); ++i) lines.push_back(&all[i]);
-    }
-    const std::string& text = arg(2);
-    long long count = 0;
-    for (auto* l : lines) count += l->find(text) != std::string::npos;
-    std::string kind = isLog ? "log line" : "journal line";
-    if (what == "logcount" || what == "eventcount") {
-      long long want;
-      if (!ParseInt(arg(3), want)) throw Failure{"the count must be a whole number"};
-      Expect(count == want, std::to_string(count) + " " + kind + "(s) contain \"" + text + "\", expected " + arg(3));
-    } else {
-      bool want = what == "log" || what == "event";
-      std::string message = want ? "no " + kind + " since the mark contains \"" + text + "\""
-                                 : std::to_string(count) + " " + kind + "(s) contain \"" + text + "\"";
-      if (want && count == 0 && !lines.empty()) message += " (last: \"" + *lines.back() + "\")";
-      Expect((count > 0) == want, message);
-    }
+    CmdExpectLines(w);
   } else {
     throw Failure{"unknown expectation " + what};
   }
+}
+
+// Lines since the mark that contain a text. When lines of the window were dropped to make room, an
+// expectation that the kept lines cannot settle fails and says so.
+void Runner::CmdExpectLines(const Args& w) {
+  const std::string& what = w[1];
+  const bool isLog = what.find("log") != std::string::npos;
+  const bool isCount = what == "logcount" || what == "eventcount";
+  if (w.size() < (isCount ? 4u : 3u)) throw Failure{"expect " + what + " needs more arguments"};
+  const std::string& text = w[2];
+  long long count = 0;
+  std::string last;
+  auto see = [&](const std::string& line) {
+    count += line.find(text) != std::string::npos;
+    last = line;
+  };
+  uint64_t mark, droppedBefore;
+  if (isLog) {
+    const LogSink& log = app_.env().log;
+    mark = logMark_, droppedBefore = log.droppedBefore();
+    log.ForEach(mark, [&](uint64_t, LogLevel, const std::string& line) { see(line); });
+  } else {
+    const Journal& journal = app_.env().journal;
+    mark = journalMark_, droppedBefore = journal.droppedBefore();
+    journal.ForEach(mark, [&](uint64_t, const std::string& line) { see(line); });
+  }
+  const std::string kind = isLog ? "log line" : "journal line";
+  const uint64_t lost = droppedBefore > mark ? droppedBefore - mark : 0;
+  auto undecided = [&] {
+    Fail(std::string("cannot tell: the ") + (isLog ? "log" : "journal") + " outgrew its storage and dropped " +
+         std::to_string(lost) + " " + kind + "(s) since the mark; " + std::to_string(count) +
+         " of the kept ones contain \"" + text + "\" (a mark nearer to the expectation keeps the window whole)");
+  };
+  if (isCount) {
+    long long want;
+    if (!ParseInt(w[3], want)) throw Failure{"the count must be a whole number"};
+    if (lost && count <= want) return undecided();
+    return Expect(count == want, std::to_string(count) + " " + kind + "(s) contain \"" + text + "\", expected " + w[3]);
+  }
+  const bool want = what == "log" || what == "event";
+  if (lost && count == 0) return undecided();
+  std::string message = want ? "no " + kind + " since the mark contains \"" + text + "\""
+                             : std::to_string(count) + " " + kind + "(s) contain \"" + text + "\"";
+  if (want && count == 0 && !last.empty()) message += " (last: \"" + last + "\")";
+  Expect((count > 0) == want, message);
 }
 
 void Runner::CmdExpectStore(const Args& w) {

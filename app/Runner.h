@@ -54,6 +54,8 @@ class Runner {
   void CmdPress(const Args& w);
   void CmdCall(const Args& w);
   void CmdKey(const Args& w);
+  void CmdJoystick(const Args& w);
+  void CmdHoldControl(const Args& w);
   void CmdTeleport(const Args& w);
   void CmdSet(const Args& w);
   void CmdStore(const Args& w);
@@ -61,6 +63,7 @@ class Runner {
   void CmdExpect(const Args& w);
   void CmdExpectField(const Args& w);
   void CmdExpectStore(const Args& w);
+  void CmdExpectLines(const Args& w);
   void CmdDump(const Args& w);
   void RunFrames(long long n);
 
@@ -71,8 +74,8 @@ class Runner {
   std::string currentLine_;
   int passed_ = 0;
   int failed_ = 0;
-  size_t logMark_ = 0;
-  size_t journalMark_ = 0;
+  uint64_t logMark_ = 0;  // numbers of the first log line and journal entry of the window
+  uint64_t journalMark_ = 0;
 };
 
 }  // namespace qm

@@ -9,17 +9,20 @@ namespace qm {
 
 namespace {
 float g_masterVolume = 1.0f;
-std::map<std::string, std::unique_ptr<AudioClip>>& Clips() {
-  static std::map<std::string, std::unique_ptr<AudioClip>> clips;
+using ClipMap = std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>;
+ClipMap& Clips() {
+  static ClipMap clips;
   return clips;
 }
-void WriteJournal(const std::string& line) { Runtime::Current()->env().journal.Write(line); }
+Journal& TheJournal() { return Runtime::Current()->env().journal; }
 }  // namespace
 
-const AudioClip* AudioClip::Get(const std::string& name, float length) {
-  auto& slot = Clips()[name];
-  if (!slot) slot = std::make_unique<AudioClip>(AudioClip{name, length});
-  return slot.get();
+const AudioClip* AudioClip::Get(std::string_view name, float length) {
+  ClipMap& clips = Clips();
+  auto it = clips.find(name);
+  if (it == clips.end())
+    it = clips.emplace(std::string(name), std::make_unique<AudioClip>(AudioClip{std::string(name), length})).first;
+  return it->second.get();
 }
 
 const AudioClip* FindClipByName(const std::string& name) {
@@ -34,17 +37,17 @@ void AudioSource::Awake() {
 void AudioSource::Play() {
   if (!clip) return;
   playing_ = true;
-  WriteJournal("audio-play " + gameObject()->name + " " + clip->name);
+  TheJournal().Write(JournalEffect::AudioPlay, {gameObject()->name, clip->name});
 }
 
 void AudioSource::Stop() {
   playing_ = false;
-  WriteJournal("audio-stop " + gameObject()->name);
+  TheJournal().Write(JournalEffect::AudioStop, {gameObject()->name});
 }
 
 void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
   if (!c) return;
-  WriteJournal("audio-oneshot " + gameObject()->name + " " + c->name + " " + JournalNumber(volumeScale));
+  TheJournal().Write(JournalEffect::AudioOneShot, {gameObject()->name, c->name, volumeScale});
 }
 
 void AudioSource::Reflect(Reflector& r) {
@@ -57,7 +60,7 @@ namespace AudioListener {
 float volume() { return g_masterVolume; }
 void SetVolume(float v) {
   g_masterVolume = v;
-  WriteJournal("volume " + JournalNumber(v));
+  TheJournal().Write(JournalEffect::Volume, {v});
 }
 }  // namespace AudioListener
 

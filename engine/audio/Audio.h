@@ -2,6 +2,7 @@
 // every effect is a journal line.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/core/Component.h"
 
@@ -11,8 +12,8 @@ namespace qm {
 struct AudioClip {
   std::string name;
   float length = 1.0f;
-  // The program-wide clip of that name, created on first use.
-  static const AudioClip* Get(const std::string& name, float length = 1.0f);
+  // The program-wide clip of that name, created on first use (later lookups allocate nothing).
+  static const AudioClip* Get(std::string_view name, float length = 1.0f);
 };
 
 class AudioSource final : public Component {

@@ -37,7 +37,7 @@ class Environment {
   void ReopenStore();
 
   LogSink log;
-  Journal journal;
+  Journal journal{&log};
   Settings settings;
   bool networkReachable = true;
   AdNetworkControl adnet;

@@ -1,51 +1,11 @@
-// The small services of the runtime: log, journal, input, randomness, time and platform facades.
-#include <cstdio>
-#include <iomanip>
-#include <sstream>
-
+// The small services of the runtime: input, randomness, time and platform facades.
 #include "engine/core/Input.h"
-#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 
 namespace qm {
-
-// ---------------------------------------------------------------- log and journal
-
-void LogSink::Write(LogLevel level, std::string_view text) {
-  lines_.push_back({level, std::string(text)});
-  if (echo) std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", (int)text.size(), text.data());
-}
-
-namespace {
-void WriteLog(LogLevel level, std::string_view text) {
-  if (Runtime* rt = Runtime::Current()) rt->env().log.Write(level, text);
-  else std::fprintf(stderr, "%.*s\n", (int)text.size(), text.data());
-}
-}  // namespace
-
-namespace Debug {
-void Log(std::string_view text) { WriteLog(LogLevel::Info, text); }
-void LogWarning(std::string_view text) { WriteLog(LogLevel::Warning, text); }
-void LogError(std::string_view text) { WriteLog(LogLevel::Error, text); }
-}  // namespace Debug
-
-void Journal::Write(std::string line) {
-  if (listener) listener(line);
-  lines_.push_back(std::move(line));
-}
-
-std::string JournalNumber(double v) {
-  std::ostringstream o;
-  o << std::fixed << std::setprecision(3) << v;
-  std::string s = o.str();
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
-}
 
 // ---------------------------------------------------------------- input
 
@@ -153,7 +113,7 @@ long long frameCount() { return Runtime::Current()->time().frameCount; }
 
 namespace Application {
 void Quit() { Runtime::Current()->Quit(); }
-void OpenURL(const std::string& url) { Runtime::Current()->env().journal.Write("open-url " + url); }
+void OpenURL(const std::string& url) { Runtime::Current()->env().journal.Write(JournalEffect::OpenUrl, {url}); }
 NetworkReachability internetReachability() {
   return Runtime::Current()->env().networkReachable ? NetworkReachability::ReachableViaLocalAreaNetwork
                                                     : NetworkReachability::NotReachable;
@@ -163,13 +123,14 @@ std::string persistentDataPath() { return Runtime::Current()->env().profileDir()
 
 namespace Screen {
 void SetSleepTimeout(int timeout) {
-  Runtime::Current()->env().journal.Write(timeout == NeverSleep ? "screen-sleep never"
-                                                                : "screen-sleep " + std::to_string(timeout));
+  Journal& journal = Runtime::Current()->env().journal;
+  if (timeout == NeverSleep) journal.Write(JournalEffect::ScreenSleep, {"never"});
+  else journal.Write(JournalEffect::ScreenSleep, {timeout});
 }
 }  // namespace Screen
 
 namespace Handheld {
-void Vibrate() { Runtime::Current()->env().journal.Write("vibrate"); }
+void Vibrate() { Runtime::Current()->env().journal.Write(JournalEffect::Vibrate); }
 }  // namespace Handheld
 
 // ---------------------------------------------------------------- argument parsing

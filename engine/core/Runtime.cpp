@@ -80,7 +80,7 @@ void Runtime::DoLoadScene(int index) {
     LogException("scene build", nullptr, std::current_exception());
   }
   FinishBuild();
-  env_.journal.Write("scene-load " + std::to_string(index));
+  env_.journal.Write(JournalEffect::SceneLoad, {index});
 }
 
 // ---------------------------------------------------------------- objects
@@ -423,13 +423,7 @@ void Runtime::RunFrame() {
       LogException("LateUpdate", c, std::current_exception());
     }
   });
-  ForEachComponent([this](Component* c) {
-    try {
-      c->OnAnimatorIK(0);
-    } catch (...) {
-      LogException("OnAnimatorIK", c, std::current_exception());
-    }
-  });
+  for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->AnimatorIKPass();
   RunRoutines(true);
   for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->EndOfFrame();
   ProcessDestroys();
@@ -440,6 +434,20 @@ void Runtime::RunFrame() {
     DoLoadScene(index);
   }
   inFrame_ = false;
+}
+
+void Runtime::CallAnimatorIK(GameObject* go, int layer) {
+  // By index: a callback may add components to the object.
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (c == go->transform() || !c->started_ || !c->enabled_ || c->IsDestroyRequested()) continue;
+    if (!go->activeInHierarchy_) return;
+    try {
+      c->OnAnimatorIK(layer);
+    } catch (...) {
+      LogException("OnAnimatorIK", c, std::current_exception());
+    }
+  }
 }
 
 void Runtime::SetPaused(bool paused) {
@@ -464,7 +472,7 @@ void Runtime::AdvanceRealTime(double seconds) { time_.unscaledTime += seconds; }
 
 void Runtime::Quit() {
   quit_ = true;
-  env_.journal.Write("quit");
+  env_.journal.Write(JournalEffect::Quit);
 }
 
 bool Runtime::Busy() const {

@@ -31,6 +31,7 @@ class RuntimeModule {
   virtual void BeforeFrame() {}                 // after the input snapshot
   virtual void FixedStep(float /*dt*/) {}       // after FixedUpdate of every component
   virtual void AfterUpdate() {}                 // before delayed calls and timed sequences
+  virtual void AnimatorIKPass() {}              // after LateUpdate: the animators' IK pass
   virtual void EndOfFrame() {}                  // after end-of-frame waits
   virtual void ObjectDestroying(GameObject*) {} // an object is about to be deleted
   virtual void ComponentDestroying(Component*) {}
@@ -112,6 +113,8 @@ class Runtime {
     return nullptr;
   }
   bool Busy() const;
+  // The IK pass of one animated object: OnAnimatorIK(layer) on its started, enabled components.
+  void CallAnimatorIK(GameObject* go, int layer);
   // An object was placed by hand: modules put its body at rest.
   void NotifyTeleported(GameObject* go) {
     for (size_t i = 0; i < modules_.size(); ++i) modules_[i]->Teleported(go);

@@ -87,7 +87,7 @@ bool ProfileFiles::Delete(const std::string& relative) const {
   if (p.empty()) return false;
   std::error_code ec;
   if (!fs::is_regular_file(p, ec) || !fs::remove(p, ec)) return false;
-  env_.journal.Write("file-delete " + fs::path(relative).lexically_normal().generic_string());
+  env_.journal.Write(JournalEffect::FileDelete, {fs::path(relative).lexically_normal().generic_string()});
   return true;
 }
 

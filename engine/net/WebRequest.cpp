@@ -22,23 +22,6 @@ namespace {
 
 std::once_flag g_curlInit;
 
-// Journal lines are one line each, whatever an address holds.
-std::string JournalSafe(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- requests
@@ -237,7 +220,7 @@ void WebRequests::Fail(const std::shared_ptr<AsyncOperation>& op, std::string er
 }
 
 void WebRequests::Send(const std::shared_ptr<WebRequest>& request) {
-  rt_.env().journal.Write("http-get " + JournalSafe(request->url_));
+  rt_.env().journal.Write(JournalEffect::HttpGet, {request->url_});
   ++inFlight_;
   if (!request->limits) request->limits = defaults;
   const std::string scheme = AddressScheme(request->url_);

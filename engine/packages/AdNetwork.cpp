@@ -95,7 +95,7 @@ std::string AdNetwork::NpaText(const AdRequest& request) {
 namespace MobileAds {
 void Initialize(std::function<void(const InitializationStatus&)> done) {
   AdNetwork& net = AdNetwork::Get();
-  net.WriteJournal("ad-init");
+  net.WriteJournal(JournalEffect::AdInit);
   net.Post([&net, done = std::move(done)] {
     net.MarkInitialized();
     if (done) done(InitializationStatus{});

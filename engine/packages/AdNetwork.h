@@ -114,7 +114,9 @@ class AdNetwork final : public RuntimeModule {
 
   // ---- used by the advert objects
   Runtime& runtime() { return rt_; }
-  void WriteJournal(std::string line) { rt_.env().journal.Write(std::move(line)); }
+  void WriteJournal(JournalEffect effect, std::initializer_list<RecordArg> args = {}) {
+    rt_.env().journal.Write(effect, args);
+  }
   // `deliver` runs at the start of the next frame.
   void Post(std::function<void()> deliver);
   // `answer` runs in the first frame after the latency, with the error when the load did not fill.

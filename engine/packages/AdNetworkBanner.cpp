@@ -20,8 +20,7 @@ std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size
 void BannerView::LoadAd(const AdRequest& request) {
   if (destroyed_) return;
   AdNetwork& net = AdNetwork::Get();
-  net.WriteJournal("ad-request banner " + std::to_string(slot_) + " " + adUnitId_ +
-                   " npa=" + AdNetwork::NpaText(request));
+  net.WriteJournal(JournalEffect::AdRequest, {"banner", slot_, adUnitId_, AdNetwork::NpaText(request)});
   const unsigned id = ++loadId_;
   auto self = shared_from_this();
   if (adUnitId_.empty()) {
@@ -41,7 +40,7 @@ void BannerView::Answer(unsigned loadId, const AdError* error) {
     return;
   }
   loaded_ = true;
-  if (!hidden_) AdNetwork::Get().WriteJournal("ad-show banner " + std::to_string(slot_));
+  if (!hidden_) AdNetwork::Get().WriteJournal(JournalEffect::AdShow, {"banner", slot_});
   OnAdLoaded.Raise();
 }
 
@@ -49,20 +48,20 @@ void BannerView::Show() {
   if (destroyed_) return;
   const bool wasHidden = hidden_;
   hidden_ = false;
-  if (loaded_ && wasHidden) AdNetwork::Get().WriteJournal("ad-show banner " + std::to_string(slot_));
+  if (loaded_ && wasHidden) AdNetwork::Get().WriteJournal(JournalEffect::AdShow, {"banner", slot_});
 }
 
 void BannerView::Hide() {
   if (destroyed_) return;
   hidden_ = true;
-  AdNetwork::Get().WriteJournal("ad-hide banner " + std::to_string(slot_));
+  AdNetwork::Get().WriteJournal(JournalEffect::AdHide, {"banner", slot_});
 }
 
 void BannerView::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
   loaded_ = false;
-  AdNetwork::Get().WriteJournal("ad-destroy banner " + std::to_string(slot_));
+  AdNetwork::Get().WriteJournal(JournalEffect::AdDestroy, {"banner", slot_});
 }
 
 void BannerView::Reflect(Reflector& r) {

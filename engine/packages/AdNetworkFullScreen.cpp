@@ -18,10 +18,9 @@ void FullScreenAd::Reflect(Reflector& r) {
 void FullScreenAd::StartLoad(const AdRequest& request) {
   AdNetwork& net = AdNetwork::Get();
   if (kind_ == AdKind::AppOpen) {
-    net.WriteJournal("appopen-load");
+    net.WriteJournal(JournalEffect::AppOpenLoad);
   } else {
-    net.WriteJournal(std::string("ad-request ") + AdKindName(kind_) + " " + std::to_string(slot_) + " " +
-                     adUnitId_ + " npa=" + AdNetwork::NpaText(request));
+    net.WriteJournal(JournalEffect::AdRequest, {AdKindName(kind_), slot_, adUnitId_, AdNetwork::NpaText(request)});
   }
   loaded_ = false;
   const unsigned id = ++loadId_;
@@ -64,8 +63,8 @@ bool FullScreenAd::PutOnScreen() {
   }
   loaded_ = false;
   onShow_ = true;
-  if (kind_ == AdKind::AppOpen) net.WriteJournal("appopen-show");
-  else net.WriteJournal(std::string("ad-show ") + AdKindName(kind_) + " " + std::to_string(slot_));
+  if (kind_ == AdKind::AppOpen) net.WriteJournal(JournalEffect::AppOpenShow);
+  else net.WriteJournal(JournalEffect::AdShow, {AdKindName(kind_), slot_});
   PostIfAlive([this] { Presented(); });
   return true;
 }

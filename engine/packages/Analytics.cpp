@@ -35,7 +35,7 @@ void AnalyticsService::QueueCheck(std::function<void(DependencyStatus)> done) {
 
 void AnalyticsService::SetCollection(bool enabled) {
   collectionEnabled_ = enabled;
-  rt_.env().journal.Write(enabled ? "analytics-collection on" : "analytics-collection off");
+  rt_.env().journal.Write(JournalEffect::AnalyticsCollection, {enabled ? "on" : "off"});
 }
 
 void AnalyticsService::BeforeFrame() {

@@ -30,28 +30,24 @@ class AdWorld : public ::testing::Test {
     ASSERT_FALSE(rt->Busy()) << "still busy after ten seconds";
   }
 
-  size_t Mark() const { return env.journal.lines().size(); }
-  size_t LogMark() const { return env.log.lines().size(); }
+  size_t Mark() const { return env.journal.written(); }
+  size_t LogMark() const { return env.log.written(); }
   // Journal lines since `mark` that start with `prefix`.
   std::vector<std::string> Events(const std::string& prefix, size_t mark = 0) const {
     std::vector<std::string> out;
-    const auto& lines = env.journal.lines();
-    for (size_t i = mark; i < lines.size(); ++i)
-      if (lines[i].rfind(prefix, 0) == 0) out.push_back(lines[i]);
+    for (const std::string& line : env.journal.lines(mark))
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
     return out;
   }
   // Log lines since `mark` that read exactly `text`.
   int LogLines(const std::string& text, size_t mark = 0) const {
     int n = 0;
-    const auto& lines = env.log.lines();
-    for (size_t i = mark; i < lines.size(); ++i) n += lines[i].text == text;
+    for (const LogLine& line : env.log.lines(mark)) n += line.text == text;
     return n;
   }
   int LogCount(const std::string& text, size_t mark = 0) const {
     int n = 0;
-    const auto& lines = env.log.lines();
-    for (size_t i = mark; i < lines.size(); ++i)
-      if (lines[i].text.find(text) != std::string::npos) ++n;
+    for (const LogLine& line : env.log.lines(mark)) n += line.text.find(text) != std::string::npos;
     return n;
   }
 };

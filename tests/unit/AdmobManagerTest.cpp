@@ -283,7 +283,7 @@ TEST_F(AdmobManagerTest, ShowRewardBasedVideoWithoutNetworkDoesNothing) {
   ads->ShowRewardBasedVideo();
   Settle();
   EXPECT_TRUE(Events("ad-", mark).empty());
-  EXPECT_EQ(env.log.lines().size(), logMark);
+  EXPECT_EQ(env.log.written(), logMark);
 }
 
 TEST_F(AdmobManagerTest, WithoutARewardedVideoTheRewardedInterstitialShowsAndPaysThroughGiveReward) {

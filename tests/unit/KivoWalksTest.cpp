@@ -202,11 +202,11 @@ TEST_F(KivoWalksTest, MalformedFeedsStopTheRunWithALogLine) {
     m->Main_BannerURLs.clear();
     m->Backscreen_BannerURLs.clear();
     m->Backscreen_AdLimit = 0;
-    size_t before = env.log.lines().size();
+    const uint64_t before = env.log.written();
     EXPECT_EQ(MainWalks(c.feed) == KivoWalk::Malformed, c.mainFails) << c.feed;
     EXPECT_EQ(BackscreenWalks(c.feed) == KivoWalk::Malformed, c.backscreenFails) << c.feed;
     if (c.mainFails) {
-      EXPECT_GT(env.log.lines().size(), before) << c.feed;
+      EXPECT_GT(env.log.written(), before) << c.feed;
     }
   }
 }

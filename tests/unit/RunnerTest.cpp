@@ -64,9 +64,9 @@ TEST_F(RunnerRun, PathsMustBeUniqueAndMayNameDeepDescendants) {
       "expect active Btn_Quit_Open\n",
       "inline");
   EXPECT_EQ(runner.failed(), 0) << out.str();
-  runner.RunLine("expect exists Btn_OpenStore");  // on the main menu and during play
+  runner.RunLine("expect exists Btn_EnterExit");  // on the car and on the motorbike controls
   EXPECT_EQ(runner.failed(), 1);
-  EXPECT_NE(out.str().find("2 objects match Btn_OpenStore"), std::string::npos);
+  EXPECT_NE(out.str().find("2 objects match Btn_EnterExit"), std::string::npos);
   runner.RunLine("expect field MyGameManager.CurrentDummyCarNo !3");
   runner.RunLine("expect field MyGameManager._carsInGarageData[1].VehicleName \"Muscle V8\"");
   runner.RunLine("expect field MyGameManager.MainMenuPanel MainMenuPanel");
@@ -74,6 +74,40 @@ TEST_F(RunnerRun, PathsMustBeUniqueAndMayNameDeepDescendants) {
   runner.RunLine("expect field MyGameManager.CurrentDummyCarNo 2");
   runner.RunLine("expect field MainMenuPanel:Transform.position 0,0,0 ~0.001");
   EXPECT_EQ(runner.failed(), 1) << out.str();
+}
+
+// A window whose oldest lines were dropped by the storage bound: what the kept lines settle passes
+// or fails as usual, and what they cannot settle fails and says why, never passes unseen.
+TEST_F(RunnerRun, AWindowThatLostLinesFailsWhatItCannotSettle) {
+  Journal& journal = app.env().journal;
+  journal.SetCapacity(64 * 1024);
+  auto shots = [&](int from, int n) {
+    for (int i = from; i < from + n; ++i) journal.Write(JournalEffect::AudioOneShot, {"Gun", "shot", i});
+  };
+  runner.RunLine("mark");
+  ::testing::internal::CaptureStderr();
+  shots(0, 10000);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_GT(journal.droppedBefore(), 0u);
+  for (const char* line : {"expect event \"shot 9999\"",          // kept: holds
+                           "expect eventcount \"Gun shot\" 5",      // more than 5 are kept: fails as usual
+                           "expect noevent \"shot 9999\"",          // kept: fails as usual
+                           "expect noevent \"shot 0\"",             // dropped: cannot tell
+                           "expect event \"shot 0\"",               // dropped: cannot tell
+                           "expect eventcount \"Gun shot\" 10000"}) // some dropped: cannot tell
+    runner.RunLine(line);
+  EXPECT_EQ(runner.passed(), 1);
+  EXPECT_EQ(runner.failed(), 5);
+  const std::string text = out.str();
+  size_t told = 0;
+  for (size_t at = text.find("cannot tell"); at != std::string::npos; at = text.find("cannot tell", at + 1)) ++told;
+  EXPECT_EQ(told, 3u) << text;
+  // A new mark starts a whole window again.
+  runner.RunLine("mark");
+  shots(20000, 10);
+  runner.RunLine("expect noevent \"shot 0\"");
+  runner.RunLine("expect eventcount \"Gun shot\" 10");
+  EXPECT_EQ(runner.passed(), 3) << out.str();
 }
 
 }  // namespace

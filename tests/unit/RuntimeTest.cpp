@@ -2,6 +2,7 @@
 // ownership, delayed calls, weak references, deferred destroy, scenes.
 #include <gmock/gmock.h>
 
+#include "engine/anim/Animator.h"
 #include "tests/unit/RuntimeFixture.h"
 
 namespace qm::test {
@@ -12,6 +13,7 @@ using ::testing::ElementsAre;
 TEST_F(RuntimeTest, LifecycleRunsAwakeEnableAtCreationAndStartBeforeTheFirstUpdate) {
   GameObject* go = rt.CreateGameObject("A");
   go->AddComponent<Recorder>(&journal);
+  go->AddComponent<Animator>();  // the IK pass calls animated objects only
   EXPECT_THAT(Events(), ElementsAre("Awake", "OnEnable"));
   rt.RunFrame();
   EXPECT_THAT(Events(true), ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "IK"));
@@ -49,6 +51,7 @@ TEST_F(RuntimeTest, FrameOrderPutsFixedStepsFirstAndEndOfFrameWaitsLast) {
   };
   GameObject* go = rt.CreateGameObject("A");
   auto* c = go->AddComponent<Ordered>(&journal);
+  go->AddComponent<Animator>();
   Frames(1);  // start; 1/60 s is less than one fixed step
   c->Invoke("Ping", 0);
   journal.events.clear();
