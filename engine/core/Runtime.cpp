@@ -140,9 +140,9 @@ void Runtime::MakeLive(GameObject* go) {
   go->live_ = true;
   if (!go->activeInHierarchy_) return;
   // Copy: Awake may add components to this very object.
-  std::vector<Component*> comps;
-  for (auto& c : go->components_) comps.push_back(c.get());
-  for (Component* c : comps) {
+  ScratchLists<Component*>::Use comps(componentScratch_);
+  for (auto& c : go->components_) comps->push_back(c.get());
+  for (Component* c : *comps) {
     if (c == go->transform() || c->IsDestroyRequested()) continue;
     Wake(c);
     if (c->enabled_ && go->activeInHierarchy_) Enable(c);
@@ -190,9 +190,9 @@ void Runtime::Disable(Component* c) {
 }
 
 void Runtime::ActiveChanged(GameObject* go, bool nowActive) {
-  std::vector<Component*> comps;
-  for (auto& c : go->components_) comps.push_back(c.get());
-  for (Component* c : comps) {
+  ScratchLists<Component*>::Use comps(componentScratch_);
+  for (auto& c : go->components_) comps->push_back(c.get());
+  for (Component* c : *comps) {
     if (c == go->transform() || c->IsDestroyRequested()) continue;
     if (nowActive) {
       Wake(c);
@@ -238,16 +238,15 @@ void Runtime::MarkDestroy(GameObject* go) {
   go->life()->destroyRequested = true;
   for (auto& c : go->components_) c->life()->destroyRequested = true;
   destroyQueue_.push_back(go);
-  for (Transform* ch : go->transform()->children()) {
-    // children go with their root; mark them so paths stop finding them at once
-    std::vector<GameObject*> stack{ch->gameObject()};
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      g->life()->destroyRequested = true;
-      for (auto& c : g->components_) c->life()->destroyRequested = true;
-      for (Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
-    }
+  // Children go with their root; mark them so paths stop finding them at once.
+  ScratchLists<GameObject*>::Use stack(objectScratch_);
+  for (Transform* ch : go->transform()->children()) stack->push_back(ch->gameObject());
+  while (!stack->empty()) {
+    GameObject* g = stack->back();
+    stack->pop_back();
+    g->life()->destroyRequested = true;
+    for (auto& c : g->components_) c->life()->destroyRequested = true;
+    for (Transform* t : g->transform()->children()) stack->push_back(t->gameObject());
   }
 }
 
@@ -274,7 +273,9 @@ void Runtime::DestroyComponentNow(Component* c) {
 
 void Runtime::DestroyNow(GameObject* root) {
   if (root->deleting_) return;
-  std::vector<GameObject*> tree{root};
+  ScratchLists<GameObject*>::Use treeList(objectScratch_);
+  std::vector<GameObject*>& tree = *treeList;
+  tree.push_back(root);
   for (size_t i = 0; i < tree.size(); ++i)
     for (Transform* ch : tree[i]->transform()->children()) tree.push_back(ch->gameObject());
   for (GameObject* go : tree) {
@@ -314,13 +315,14 @@ void Runtime::DestroyNow(GameObject* root) {
 
 void Runtime::ProcessDestroys() {
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    std::vector<Component*> comps;
-    comps.swap(componentDestroyQueue_);
-    for (Component* c : comps) DestroyComponentNow(c);
-    std::vector<GameObject*> gos;
-    gos.swap(destroyQueue_);
+    // Swapped with scratch lists: both keep their capacity for the next frame.
+    ScratchLists<Component*>::Use comps(componentScratch_);
+    comps->swap(componentDestroyQueue_);
+    for (Component* c : *comps) DestroyComponentNow(c);
+    ScratchLists<GameObject*>::Use gos(objectScratch_);
+    gos->swap(destroyQueue_);
     // Objects were kept alive until now; a queued child may already be gone with its parent.
-    for (GameObject* go : gos) DestroyNow(go);
+    for (GameObject* go : *gos) DestroyNow(go);
   }
   if (objectsDirty_) {
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& go) { return go->deleting_; });

@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scratch.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
@@ -145,6 +146,7 @@ class Runtime {
   void LogException(const char* where, const Component* c, std::exception_ptr e);
 
  private:
+  friend class GameObject;
   struct Invocation {
     double due;
     uint64_t seq;  // scheduling order
@@ -208,6 +210,9 @@ class Runtime {
   bool runningInvokes_ = false;
 
   std::vector<std::unique_ptr<RuntimeModule>> modules_;
+  ScratchLists<Component*> componentScratch_;
+  ScratchLists<GameObject*> objectScratch_;
+  ScratchLists<Transform*> transformScratch_;
   bool inFrame_ = false;
   bool paused_ = false;
   bool quit_ = false;
