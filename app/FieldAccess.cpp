@@ -131,6 +131,16 @@ bool WithField(Component* c, std::string_view path, FieldUse use, std::string& e
   return DescendObject(c->descriptor(), c, path, nullptr, use, error);
 }
 
+bool WithStaticField(const TypeDescriptor& type, std::string_view path, FieldUse use, std::string& error) {
+  const size_t end = path.find_first_of(".[");
+  const std::string_view name = path.substr(0, end);
+  const std::string_view rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
+  bool ok = false;
+  if (!type.VisitStaticField(name, [&](const FieldHandle& h) { ok = DescendValue(h, name, rest, use, error); }))
+    return error = type.typeName() + " has no static field " + std::string(name), false;
+  return ok;
+}
+
 std::string FormatValue(const FieldHandle& h) {
   switch (h.kind) {
     case FieldKind::Int: return std::to_string(*static_cast<int*>(h.ptr));
@@ -138,7 +148,11 @@ std::string FormatValue(const FieldHandle& h) {
     case FieldKind::Double: return FormatNumber(*static_cast<double*>(h.ptr));
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr) ? "true" : "false";
     case FieldKind::String: return *static_cast<std::string*>(h.ptr);
-    case FieldKind::Enum: return std::to_string(h.getEnum(h.ptr));
+    case FieldKind::Enum: {
+      const int v = h.getEnum(h.ptr);
+      const char* name = h.enumNames ? h.enumNames->NameOf(v) : nullptr;
+      return name ? name : std::to_string(v);
+    }
     case FieldKind::Vector2: {
       auto* v = static_cast<Vector2*>(h.ptr);
       return FormatNumber(v->x) + "," + FormatNumber(v->y);
@@ -180,6 +194,8 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
     case FieldKind::Double:
     case FieldKind::Enum: {
       double want;
+      if (int named; h.kind == FieldKind::Enum && h.enumNames && h.enumNames->ValueOf(expected, named))
+        return h.getEnum(h.ptr) == named;
       if (!ParseFloat(expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
@@ -236,8 +252,11 @@ bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolv
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Enum: {
+      // An enumeration by its value's name, or by any number (also one that names no value).
+      if (int named; h.kind == FieldKind::Enum && h.enumNames && h.enumNames->ValueOf(text, named))
+        return h.setEnum(h.ptr, named), true;
       long long v;
-      if (!ParseInt(text, v)) return bad("an integer");
+      if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value of the enumeration" : "an integer");
       if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
       else h.setEnum(h.ptr, static_cast<int>(v));
       return true;
@@ -316,7 +335,10 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
     case FieldKind::Float: return *static_cast<float*>(h.ptr);
     case FieldKind::Double: return *static_cast<double*>(h.ptr);
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr);
-    case FieldKind::Enum: return h.getEnum(h.ptr);
+    case FieldKind::Enum: {
+      const char* name = h.enumNames ? h.enumNames->NameOf(h.getEnum(h.ptr)) : nullptr;
+      return name ? nlohmann::json(name) : nlohmann::json(h.getEnum(h.ptr));
+    }
     case FieldKind::List: {
       nlohmann::json a = nlohmann::json::array();
       size_t n = h.count(h.ptr);

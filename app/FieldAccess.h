@@ -15,6 +15,10 @@ class Component;
 // when the path names nothing.
 bool WithField(Component* c, std::string_view path, FieldUse use, std::string& error);
 
+// The same for a static field of a type, reached without an object (`Time.timeScale`,
+// `MyGameManager.Instance`).
+bool WithStaticField(const TypeDescriptor& type, std::string_view path, FieldUse use, std::string& error);
+
 // The value as the runner prints it (numbers in plain decimal, vectors "x,y,z", references by name).
 std::string FormatValue(const FieldHandle& h);
 

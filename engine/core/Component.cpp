@@ -22,17 +22,34 @@ void Component::SetEnabled(bool on) {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
+namespace {
+// One descriptor per dynamic type, for the whole program; reflection runs on the main thread only.
+std::unordered_map<std::type_index, std::unique_ptr<TypeDescriptor>>& ByType() {
+  static std::unordered_map<std::type_index, std::unique_ptr<TypeDescriptor>> byType;
+  return byType;
+}
+std::unordered_map<std::string, const TypeDescriptor*>& ByName() {
+  static std::unordered_map<std::string, const TypeDescriptor*> byName;
+  return byName;
+}
+}  // namespace
+
+const TypeDescriptor* FindTypeDescriptor(std::string_view typeName) {
+  if (const TypeDescriptor* t = FindStaticType(typeName)) return t;
+  auto it = ByName().find(std::string(typeName));
+  return it == ByName().end() ? nullptr : it->second;
+}
+
 const TypeDescriptor& Component::descriptor() const {
   if (descriptor_) return *descriptor_;
-  // One descriptor per dynamic type; reflection runs on the main thread only.
-  static std::unordered_map<std::type_index, std::unique_ptr<TypeDescriptor>> byType;
-  auto& slot = byType[std::type_index(typeid(*this))];
+  auto& slot = ByType()[std::type_index(typeid(*this))];
   if (!slot) {
     auto* self = const_cast<Component*>(this);
     slot = std::make_unique<TypeDescriptor>(
         TypeName(), static_cast<void*>(self), dynamic_cast<const void*>(this), qmObjectSize(),
         [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectType(r); },
         [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectDynamic(r); });
+    ByName().emplace(TypeName(), slot.get());
   }
   descriptor_ = slot.get();
   return *descriptor_;

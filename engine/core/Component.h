@@ -126,6 +126,10 @@ class Component : public Object {
   bool IsInvoking(const MemberFn& fn) const;
 };
 
+// The descriptor of a type by its name, for its static fields: a type of static values only (Time),
+// or a component type of which a component has been described; null for any other.
+const TypeDescriptor* FindTypeDescriptor(std::string_view typeName);
+
 namespace detail {
 
 // Runs the Reflect() of every base above T marked QM_BASE, topmost first.

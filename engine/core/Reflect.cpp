@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Time.h"
+
 namespace qm {
 
 namespace {
@@ -68,7 +70,9 @@ class TypeDescriptor::Builder final : public Reflector {
     FieldEntry& e = d_.fields_.emplace_back();
     e.name = f.name;
     e.desc = f;
-    if (f.isStatic || Inside(owner, start_, size_)) {
+    if (f.isStatic) {
+      e.offset = 0;  // reached without an object
+    } else if (Inside(owner, start_, size_)) {
       e.offset = OffsetIn(owner, sample_);
     } else {
       e.elsewhere = true;
@@ -125,6 +129,13 @@ TypeDescriptor::TypeDescriptor(std::string typeName, void* sample, const void* s
 
 TypeDescriptor::~TypeDescriptor() = default;
 
+bool TypeDescriptor::VisitStaticField(std::string_view name, FieldUse use) const {
+  const FieldEntry* e = FindByName(fields_, name);
+  if (!e || !e->desc.isStatic || e->elsewhere) return false;
+  e->desc.visit(nullptr, use);
+  return true;
+}
+
 bool TypeDescriptor::VisitField(void* owner, std::string_view name, FieldUse use) const {
   if (const FieldEntry* e = FindByName(fields_, name); e && !e->elsewhere) {
     void* at = At(owner, e->offset);
@@ -177,6 +188,41 @@ bool TypeDescriptor::CallByName(void* owner, std::string_view name, const CallAr
   NameFinder finder(name, nullptr, &args);
   reflect_(owner, finder);
   return finder.found;
+}
+
+namespace {
+struct StaticType {
+  std::string name;
+  void (*reflect)(Reflector&);
+  std::unique_ptr<TypeDescriptor> descriptor;  // built when first asked for
+};
+std::vector<StaticType>& StaticTypes() {
+  static std::vector<StaticType> types = [] {
+    std::vector<StaticType> builtIn;
+    builtIn.push_back({"Time", &Time::Reflect, nullptr});
+    return builtIn;
+  }();
+  return types;
+}
+}  // namespace
+
+void RegisterStaticType(const char* name, void (*reflect)(Reflector&)) {
+  for (StaticType& t : StaticTypes())
+    if (t.name == name) return void((t.reflect = reflect, t.descriptor.reset()));
+  StaticTypes().push_back({name, reflect, nullptr});
+}
+
+const TypeDescriptor* FindStaticType(std::string_view name) {
+  for (StaticType& t : StaticTypes()) {
+    if (t.name != name) continue;
+    if (!t.descriptor) {
+      // Described once with the entry itself as the object; every field of such a type is static.
+      t.descriptor = std::make_unique<TypeDescriptor>(
+          t.name, &t, nullptr, 0, [](void* p, Reflector& r) { static_cast<StaticType*>(p)->reflect(r); }, nullptr);
+    }
+    return t.descriptor.get();
+  }
+  return nullptr;
 }
 
 }  // namespace qm

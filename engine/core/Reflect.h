@@ -67,6 +67,26 @@ class FunctionRef<R(A...)> {
   R (*call_)(void*, A...);
 };
 
+// The value names of an enumeration, declared once with QM_ENUM next to it.
+struct EnumValue {
+  const char* name;
+  int value;
+};
+struct EnumNames {
+  const EnumValue* values;
+  size_t count;
+  const char* NameOf(int value) const {
+    for (size_t i = 0; i < count; ++i)
+      if (values[i].value == value) return values[i].name;
+    return nullptr;
+  }
+  bool ValueOf(std::string_view name, int& out) const {
+    for (size_t i = 0; i < count; ++i)
+      if (name == values[i].name) return out = values[i].value, true;
+    return false;
+  }
+};
+
 // A type-erased view of one field; cheap to copy (no allocation).
 struct FieldHandle {
   FieldKind kind = FieldKind::Int;
@@ -74,9 +94,10 @@ struct FieldHandle {
   // Object references: read the target (null when gone), write from an object (false if unsuitable).
   Object* (*getObject)(void*) = nullptr;
   bool (*setObject)(void*, GameObject*) = nullptr;
-  // Enums: read and write as an integer.
+  // Enums: read and write as an integer; their value names, when declared.
   int (*getEnum)(void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
+  const EnumNames* enumNames = nullptr;
   // Lists.
   size_t (*count)(void*) = nullptr;
   FieldHandle (*at)(void*, size_t) = nullptr;
@@ -251,6 +272,11 @@ class Reflector {
     if (!WantsField(name)) return;
     OnField(detail::OwnerOf(self), {name, &VisitStatic<P>, true});
   }
+  // A value of no object, read and written through free functions (the engine's time scale).
+  template <auto Get, auto Set = nullptr>
+  void StaticProperty(const char* name) {
+    if (WantsField(name)) OnField(nullptr, {name, &VisitStaticProperty<Get, Set>, true});
+  }
   // An entry point; overloaded member functions are named with the explicit Method() form.
   template <class S, auto F>
   void Entry(S* self, const char* name) {
@@ -352,6 +378,19 @@ class Reflector {
       use(Handle(*P));
     }
   }
+  template <auto Get, auto Set>
+  static void VisitStaticProperty(void*, FieldUse use) {
+    using V = std::remove_cvref_t<decltype(Get())>;
+    V value = Get();
+    FieldHandle h = Handle(value);
+    if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) {
+      h.readOnly = true;
+    } else {
+      h.commit = [](void*, void* v) { Set(*static_cast<V*>(v)); };
+      h.commitValue = &value;
+    }
+    use(h);
+  }
   template <class S, class F>
   static void CallMember(void* owner, const MemberFn& stored, const CallArgs& call) {
     using Fn = detail::FnClass<F>;
@@ -435,6 +474,7 @@ FieldHandle Reflector::Handle(T& v) {
     h.kind = FieldKind::Enum;
     h.getEnum = [](void* p) { return static_cast<int>(*static_cast<T*>(p)); };
     h.setEnum = [](void* p, int x) { *static_cast<T*>(p) = static_cast<T>(x); };
+    if constexpr (requires { qmEnumNames(static_cast<T*>(nullptr)); }) h.enumNames = &qmEnumNames(static_cast<T*>(nullptr));
   } else if constexpr (IsRef<T>::value) {
     using U = typename IsRef<T>::type;
     h.kind = FieldKind::Object;
@@ -518,6 +558,8 @@ class TypeDescriptor {
 
   // Hands the field `name` of `owner` to `use`; false when the object has no such field.
   bool VisitField(void* owner, std::string_view name, FieldUse use) const;
+  // The same for a static field, which needs no object; false for any other.
+  bool VisitStaticField(std::string_view name, FieldUse use) const;
   // Every field of `owner` (declared and dynamic), as its own Reflect() hands them over.
   void Describe(void* owner, Reflector& r) const;
 
@@ -562,6 +604,11 @@ struct TypeDescriptor::MethodEntry {
   ptrdiff_t offset = 0;    // of the declaring object in the owner
   bool elsewhere = false;  // declared for another object: only Reflect() can reach it
 };
+
+// Types reached by name without an object: types of static values only (the engine's `Time`),
+// registered here, and component types once a component of theirs has been described.
+void RegisterStaticType(const char* name, void (*reflect)(Reflector&));
+const TypeDescriptor* FindStaticType(std::string_view name);
 
 template <class D>
 const TypeDescriptor* Reflector::RecordDescriptor(void* sample) {
@@ -632,6 +679,26 @@ namespace detail {
 #define QM_STATICS(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_STATIC, r, __VA_ARGS__) static_assert(true)
 // Entry points, named by their identifiers.
 #define QM_METHODS(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_METHOD, r, __VA_ARGS__) static_assert(true)
+// Values of no object through free functions: getters only, or (getter, setter) pairs.
+#define QM_DETAIL_STATIC_GETTER(r, get) (r).StaticProperty<&get>(#get);
+#define QM_DETAIL_STATIC_PROPERTY(r, pair) QM_DETAIL_STATIC_PROPERTY_I(r, QM_DETAIL_UNPAREN pair)
+#define QM_DETAIL_STATIC_PROPERTY_I(...) QM_DETAIL_STATIC_PROPERTY_II(__VA_ARGS__)
+#define QM_DETAIL_STATIC_PROPERTY_II(r, get, set) (r).StaticProperty<&get, &set>(#get);
+#define QM_STATIC_GETTERS(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_STATIC_GETTER, r, __VA_ARGS__) static_assert(true)
+#define QM_STATIC_PROPERTIES(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_STATIC_PROPERTY, r, __VA_ARGS__) static_assert(true)
+
+// The value names of an enumeration, at namespace scope after it:
+//   QM_ENUM(CollisionDetectionMode, Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative);
+// A field of the enumeration then reads as the value's name and is written by name or number.
+#define QM_DETAIL_ENUM_VALUE(E, x) ::qm::EnumValue{#x, static_cast<int>(E::x)},
+#define QM_ENUM(E, ...)                                                                     \
+  inline const ::qm::EnumNames& qmEnumNames(E*) {                                           \
+    static constexpr ::qm::EnumValue values[] = {QM_DETAIL_FOR_EACH(QM_DETAIL_ENUM_VALUE, E, __VA_ARGS__)}; \
+    static constexpr ::qm::EnumNames names{values, sizeof values / sizeof values[0]};       \
+    return names;                                                                           \
+  }                                                                                         \
+  static_assert(true)
+
 // A field, or a read-only member or getter, whose name in the data model differs from its identifier.
 #define QM_FIELD_NAMED(r, name, x) (r).Member<QM_DETAIL_SELF, &QM_DETAIL_SELF::x>(this, name)
 #define QM_READONLY_NAMED(r, name, x) (r).ReadOnlyMember<QM_DETAIL_SELF, &QM_DETAIL_SELF::x>(this, name)

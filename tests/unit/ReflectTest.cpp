@@ -13,6 +13,9 @@
 namespace qm::test {
 namespace {
 
+enum class HitResponse { Rails, SmartAIDynamicallyRejoin };
+QM_ENUM(HitResponse, Rails, SmartAIDynamicallyRejoin);
+
 struct Stats {
   int Price = 0;
   std::vector<float> Dist;
@@ -38,6 +41,7 @@ class Dial final : public Gauge {
   Stats stats;
   std::vector<Stats> history{{}, {7, {0.5f, 1.5f}}};
   Stats* pinned = nullptr;
+  HitResponse response = HitResponse::Rails;
   int writes = 0;  // setter calls
 
   int Level() const { return level_; }
@@ -50,7 +54,7 @@ class Dial final : public Gauge {
   // Leaves its base out on purpose.
   void Reflect(Reflector& r) override {
     QM_STATICS(r, Instance);
-    QM_FIELDS(r, stats, history, pinned, writes);
+    QM_FIELDS(r, stats, history, pinned, response, writes);
     QM_PROPERTIES(r, (Level, SetLevel), (Offset, SetOffset));
     QM_READONLY(r, Label);
     QM_METHODS(r, Reset);
@@ -121,6 +125,7 @@ TEST_F(Reflection, PathsReachBasesRecordsListsStaticsAndProperties) {
       {dial, "Level", "3"},
       {dial, "Offset.y", "0"},
       {dial, "Label", "dial 3"},
+      {dial, "response", "Rails"},
       {dial, "level_", "error: no field level_"},
       {dial, "stats..Price", "error: bad field path .Price"},
       {legacy, "reading", "0"},
@@ -146,6 +151,11 @@ TEST_F(Reflection, WritesGoThroughSettersAndReadOnlyFieldsRefuse) {
   EXPECT_EQ(Write(dial, "history[1].Dist[0]", "9"), "ok");
   EXPECT_EQ(dial->history[1].Dist[0], 9.0f);
   EXPECT_EQ(Write(dial, "Level", "high"), "error: not an integer: high");
+  EXPECT_EQ(Write(dial, "response", "SmartAIDynamicallyRejoin"), "ok");
+  EXPECT_EQ(dial->response, HitResponse::SmartAIDynamicallyRejoin);
+  EXPECT_EQ(Write(dial, "response", "7"), "ok");
+  EXPECT_EQ(Read(dial, "response"), "7") << "a number that names no value is kept as it is";
+  EXPECT_EQ(Write(dial, "response", "Sideways"), "error: not a value of the enumeration: Sideways");
   EXPECT_EQ(Write(legacy, "count", "5"), "ok");
   EXPECT_EQ(Read(legacy, "twice"), "10");
   EXPECT_EQ(Write(legacy, "twice", "1"), "error: the field is read-only");
