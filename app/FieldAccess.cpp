@@ -30,20 +30,36 @@ bool DescendObject(const TypeDescriptor& type, void* owner, std::string_view pat
 
 // One number of a vector, quaternion or colour (`.x`, `.r`), as a float field of its own.
 bool VectorPart(const FieldHandle& h, std::string_view part, FieldHandle& out) {
-  static constexpr std::string_view kXyzw = "xyzw", kRgba = "rgba";
   if (part.size() != 1) return false;
-  size_t i = std::string_view::npos, n = 0;
+  const char c = part[0];
+  float* number = nullptr;
   switch (h.kind) {
-    case FieldKind::Vector2: i = kXyzw.find(part[0]), n = 2; break;
-    case FieldKind::Vector3: i = kXyzw.find(part[0]), n = 3; break;
-    case FieldKind::Quaternion: i = kXyzw.find(part[0]), n = 4; break;
-    case FieldKind::Color: i = kRgba.find(part[0]), n = 4; break;
-    default: return false;
+    case FieldKind::Vector2: {
+      auto* v = static_cast<Vector2*>(h.ptr);
+      number = c == 'x' ? &v->x : c == 'y' ? &v->y : nullptr;
+      break;
+    }
+    case FieldKind::Vector3: {
+      auto* v = static_cast<Vector3*>(h.ptr);
+      number = c == 'x' ? &v->x : c == 'y' ? &v->y : c == 'z' ? &v->z : nullptr;
+      break;
+    }
+    case FieldKind::Quaternion: {
+      auto* q = static_cast<Quaternion*>(h.ptr);
+      number = c == 'x' ? &q->x : c == 'y' ? &q->y : c == 'z' ? &q->z : c == 'w' ? &q->w : nullptr;
+      break;
+    }
+    case FieldKind::Color: {
+      auto* k = static_cast<Color*>(h.ptr);
+      number = c == 'r' ? &k->r : c == 'g' ? &k->g : c == 'b' ? &k->b : c == 'a' ? &k->a : nullptr;
+      break;
+    }
+    default: break;
   }
-  if (i >= n) return false;
+  if (!number) return false;
   FieldHandle f;
   f.kind = FieldKind::Float;
-  f.ptr = static_cast<float*>(h.ptr) + i;
+  f.ptr = number;
   out = h.Below(f);
   return true;
 }

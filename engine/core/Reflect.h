@@ -9,6 +9,10 @@
 //     QM_METHODS(r, Next, Previous, UnlockCar);          // entry points
 //   }
 //
+// QM_FIELD_NAMED / QM_READONLY_NAMED give a field whose data-model name is not its identifier,
+// QM_ENUM names the values of an enumeration, and QM_STATIC_PROPERTIES / QM_STATIC_GETTERS describe
+// values of no object (the engine's Time, registered with RegisterStaticType).
+//
 // From that declaration the runtime builds one descriptor per type, on first use; button bindings,
 // delayed calls, the scenario runner and dumps share it. A lookup by name is a binary search of the
 // type's table, and an entry point is a plain function thunk over the member function.
@@ -543,8 +547,21 @@ FieldHandle Reflector::Handle(T& v) {
 // The fields and entry points of one type, by name, built once from its declaration.
 class TypeDescriptor {
  public:
-  struct FieldEntry;
-  struct MethodEntry;
+  struct FieldEntry {
+    std::string name;
+    FieldDesc desc;                        // declared by identifier
+    ptrdiff_t offset = 0;                  // of the declaring object (or explicit value) in the owner
+    FieldHandle (*make)(void*) = nullptr;  // an explicit member at `offset`
+    bool readOnly = false;
+    bool elsewhere = false;  // an explicit value outside the object: only Reflect() can reach it
+  };
+
+  struct MethodEntry {
+    std::string name;
+    MethodDesc desc;
+    ptrdiff_t offset = 0;    // of the declaring object in the owner
+    bool elsewhere = false;  // declared for another object: only Reflect() can reach it
+  };
 
   // Describes the object at `sample` by running `reflect` on it; `size` bytes from `start` are the
   // object itself (explicitly declared values there are members, found by their offset).
@@ -589,24 +606,7 @@ class TypeDescriptor {
   void (*reflectDynamic_)(void*, Reflector&);
 };
 
-struct TypeDescriptor::FieldEntry {
-  std::string name;
-  FieldDesc desc;                        // declared by identifier
-  ptrdiff_t offset = 0;                  // of the declaring object (or explicit value) in the owner
-  FieldHandle (*make)(void*) = nullptr;  // an explicit member at `offset`
-  bool readOnly = false;
-  bool elsewhere = false;  // an explicit value outside the object: only Reflect() can reach it
-};
-
-struct TypeDescriptor::MethodEntry {
-  std::string name;
-  MethodDesc desc;
-  ptrdiff_t offset = 0;    // of the declaring object in the owner
-  bool elsewhere = false;  // declared for another object: only Reflect() can reach it
-};
-
-// Types reached by name without an object: types of static values only (the engine's `Time`),
-// registered here, and component types once a component of theirs has been described.
+// Types of static values only (the engine's `Time`), reached by their name without an object.
 void RegisterStaticType(const char* name, void (*reflect)(Reflector&));
 const TypeDescriptor* FindStaticType(std::string_view name);
 
