@@ -209,14 +209,17 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
     case FieldKind::Float:
     case FieldKind::Double:
     case FieldKind::Enum: {
+      // `<V` and `>V` hold when the number is below / above V.
+      const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
       double want;
       if (int named; h.kind == FieldKind::Enum && h.enumNames && h.enumNames->ValueOf(expected, named))
         return h.getEnum(h.ptr) == named;
-      if (!ParseFloat(expected, want)) return false;
+      if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
                    : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
                                                 : *static_cast<double*>(h.ptr);
+      if (bound) return bound == '<' ? got < want : got > want;
       return Near(got, want, tol, angles);
     }
     case FieldKind::Vector2:

@@ -6,6 +6,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/packages/Health.h"
+#include "engine/packages/Joystick.h"
 #include "engine/packages/PlayerLink.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
@@ -62,8 +63,9 @@ void AvatarController::FixedUpdate() {
 
   float walk = 0, turn = 0;
   if (auto* health = GetComponent<Health>(); !health || !health->IsDead()) {
-    walk = Deflection(Input::GetAxis("Vertical"), MoveInput.y);
-    turn = Deflection(Input::GetAxis("Horizontal"), MoveInput.x);
+    const Vector2 stick = MoveInput + (MoveStick ? MoveStick->Direction() : Vector2{});
+    walk = Deflection(Input::GetAxis("Vertical"), stick.y);
+    turn = Deflection(Input::GetAxis("Horizontal"), stick.x);
   }
   yaw_ = Mathf::Repeat(yaw_ + turn * TurnSpeed * dt, 360.0f);
   const Quaternion facing = Quaternion::Euler(0, yaw_, 0);
@@ -202,7 +204,7 @@ void AvatarController::OnDisable() {
 
 void AvatarController::Reflect(Reflector& r) {
   QM_FIELDS(r, WalkSpeed, RunSpeed, BackSpeed, TurnSpeed, JumpSpeed, StepOffset, SlopeLimit, MaxStamina,
-             JumpStaminaCost, StaminaRegen, JumpMultiplier, Stamina, MoveInput, AiCurrentObj);
+             JumpStaminaCost, StaminaRegen, JumpMultiplier, Stamina, MoveStick, MoveInput, AiCurrentObj);
   QM_READONLY(r, IsGrounded);
   QM_FIELDS(r, VerticalSpeed);
   QM_READONLY(r, Speed);

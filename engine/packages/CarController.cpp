@@ -68,7 +68,7 @@ void CarController::Drive(float dt) {
     if (!w) continue;
     const bool front = i < 2;
     w->steerAngle = front ? SteerAngle : 0;
-    w->motorTorque = front ? 0 : motor;
+    w->motorTorque = front && !AllWheelDrive ? 0 : motor;
     w->brakeTorque = front ? brake : std::max(brake, rearBrake);
     if (!front) w->sidewaysFriction.stiffness = rearBrake > 0 ? rearGrip_ * HandbrakeGrip : rearGrip_;
   }
@@ -83,9 +83,10 @@ void CarController::AntiRollBar(WheelCollider* left, WheelCollider* right) {
 }
 
 void CarController::Reflect(Reflector& r) {
-  QM_FIELDS(r, Wheels, MotorTorque, ReverseTorque, BrakeTorque, HandbrakeTorque, ParkingBrakeTorque, MaxSpeed,
-             MaxReverseSpeed, MaxSteerAngle, HighSpeedSteerAngle, HighSpeed, SteerRate, AntiRoll, Downforce,
-             HandbrakeGrip, ThrottleInput, SteerInput, HandbrakeInput, ControlOn, EngineRunning);
+  QM_FIELDS(r, Wheels, MotorTorque, AllWheelDrive, ReverseTorque, BrakeTorque, HandbrakeTorque,
+             ParkingBrakeTorque, MaxSpeed, MaxReverseSpeed, MaxSteerAngle, HighSpeedSteerAngle, HighSpeed,
+             SteerRate, AntiRoll, Downforce, HandbrakeGrip, ThrottleInput, SteerInput, HandbrakeInput,
+             ControlOn, EngineRunning);
   QM_READONLY(r, CurrentSpeed, SteerAngle);
   QM_METHODS(r, StartEngine, StopEngine, SetControl);
 }

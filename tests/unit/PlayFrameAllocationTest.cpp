@@ -83,7 +83,7 @@ class PlayFrameAllocation : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!alloc::Available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
-    app.env().store().SetInt("review", 5);
+    Store::Of(app.env()).SetInt("review", 5);
     app.Launch();
     while (app.runtime()->activeSceneIndex() != 1) app.Frame();
     for (int i = 0; i < 120; ++i) app.Frame();
