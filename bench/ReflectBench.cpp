@@ -2,12 +2,14 @@
 // and run, each with its heap allocations per operation. The field lookup also runs the way it
 // went before descriptors (walking the component's Reflect() until the name turns up), for the ratio.
 //
-// Targets, on a component with 100 fields and 20 entry points: a field by name at most 100 ns; an
-// entry point by name at most 100 ns; a delayed call scheduled and run at most 200 ns (by name or
-// by member function); 0 allocations per operation for all three once warm.
+// Targets, on a component with 100 fields and 21 entry points: a field by name at most 100 ns (at
+// most half the old walk's time), a field path through the runner's field access at most 150 ns;
+// an entry point by name at most 100 ns; a delayed call scheduled and run at most 200 ns (by name
+// or by member function); 0 allocations per operation for all of them once warm.
 #include <benchmark/benchmark.h>
 
 #include "app/FieldAccess.h"
+#include "bench/BenchTable.h"
 #include "engine/core/Runtime.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -62,6 +64,8 @@ void BM_FieldByName(benchmark::State& state) {
   Report(state, allocated, sum == 2.5 * static_cast<double>(found) ? found : 0);
 }
 BENCHMARK(BM_FieldByName);
+QM_BENCH_FIGURE("A field by name, 100 fields", "ns", AtMost(100), TimeOf("BM_FieldByName"));
+QM_BENCH_FIGURE("Heap allocations per field by name", "allocs", AtMost(0), CounterOf("BM_FieldByName", "allocations_per_op"));
 
 // The same field found by walking the component's Reflect(), as lookups went before descriptors.
 void BM_FieldByReflectWalk(benchmark::State& state) {
@@ -82,6 +86,8 @@ void BM_FieldByReflectWalk(benchmark::State& state) {
   Report(state, allocated, found);
 }
 BENCHMARK(BM_FieldByReflectWalk);
+QM_BENCH_FIGURE("A field by name against walking Reflect()", "x", AtMost(0.5),
+                Ratio(TimeOf("BM_FieldByName"), TimeOf("BM_FieldByReflectWalk")));
 
 // A path through the scenario runner's field access, the way `expect field` reads it.
 void BM_FieldPathByName(benchmark::State& state) {
@@ -99,6 +105,7 @@ void BM_FieldPathByName(benchmark::State& state) {
   Report(state, allocated, found);
 }
 BENCHMARK(BM_FieldPathByName);
+QM_BENCH_FIGURE("A field path read as the scenario runner reads it", "ns", AtMost(150), TimeOf("BM_FieldPathByName"));
 
 void BM_EntryPointByName(benchmark::State& state) {
   Environment env;
@@ -110,6 +117,9 @@ void BM_EntryPointByName(benchmark::State& state) {
   Report(state, allocated, w->calls == static_cast<long long>(state.iterations()) ? w->calls : 0);
 }
 BENCHMARK(BM_EntryPointByName);
+QM_BENCH_FIGURE("An entry point called by name", "ns", AtMost(100), TimeOf("BM_EntryPointByName"));
+QM_BENCH_FIGURE("Heap allocations per entry-point call by name", "allocs", AtMost(0),
+                CounterOf("BM_EntryPointByName", "allocations_per_op"));
 
 // 1000 calls scheduled and run in the next frame: the time is per 1000 calls, frame included;
 // items per second counts calls.
@@ -138,6 +148,12 @@ void BM_DelayedCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayedCall<true>)->Name("BM_DelayedCallByName");
 BENCHMARK(BM_DelayedCall<false>)->Name("BM_DelayedCallByMemberFunction");
+QM_BENCH_FIGURE("A delayed call by name, scheduled and run", "ns", AtMost(200),
+                Per(TimeOf("BM_DelayedCallByName"), 1000));
+QM_BENCH_FIGURE("A delayed call by member function, scheduled and run", "ns", AtMost(200),
+                Per(TimeOf("BM_DelayedCallByMemberFunction"), 1000));
+QM_BENCH_FIGURE("Heap allocations per delayed call", "allocs", AtMost(0),
+                CounterOf("BM_DelayedCallByName", "allocations_per_op"));
 
 }  // namespace
 }  // namespace qm
