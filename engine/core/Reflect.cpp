@@ -125,6 +125,9 @@ TypeDescriptor::TypeDescriptor(std::string typeName, void* sample, const void* s
   auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
   std::sort(fields_.begin(), fields_.end(), byName);
   std::sort(methods_.begin(), methods_.end(), byName);
+  // Names handed over may not outlive Reflect(); the table's own copies stay put from now on.
+  for (FieldEntry& e : fields_) e.desc.name = e.name.c_str();
+  for (MethodEntry& e : methods_) e.desc.name = e.name.c_str();
 }
 
 TypeDescriptor::~TypeDescriptor() = default;
