@@ -482,25 +482,27 @@ void Runner::CmdSet(const Args& w) {
     }
     throw Failure{"cannot set GameObject." + field + " to " + value};
   }
+  std::string error;
+  bool wrote = false;
+  ObjectResolver resolve = [this](const std::string& p) { return TryFindPath(p); };
+  auto write = [&](const FieldHandle& h) { wrote = WriteValue(h, value, resolve, error); };
   if (type == "Transform") {
     Transform* t = FindPath(target.substr(0, colon))->transform();
-    float v[3];
-    if (!ParseVector(value, v, 3)) throw Failure{"expected x,y,z, got " + value};
+    float v[3] = {};
+    const bool whole = field == "position" || field == "eulerAngles" || field == "localPosition" ||
+                       field == "localEulerAngles" || field == "localScale";
+    if (whole && !ParseVector(value, v, 3)) throw Failure{"expected x,y,z, got " + value};
     Vector3 vec{v[0], v[1], v[2]};
     if (field == "position") t->SetPosition(vec);
     else if (field == "eulerAngles") t->SetEulerAngles(vec);
     else if (field == "localPosition") t->SetLocalPosition(vec);
     else if (field == "localEulerAngles") t->SetLocalEulerAngles(vec);
     else if (field == "localScale") t->SetLocalScale(vec);
-    else throw Failure{"cannot set Transform." + field};
+    else if (!WithField(t, field, write, error) || !wrote) throw Failure{"cannot set Transform." + field + ": " + error};
     Rt().NotifyTeleported(t->gameObject());
     return;
   }
-  std::string error;
-  bool wrote = false;
-  ObjectResolver resolve = [this](const std::string& p) { return TryFindPath(p); };
-  if (!WithTargetField(target, field, [&](const FieldHandle& h) { wrote = WriteValue(h, value, resolve, error); }, error))
-    throw Failure{error};
+  if (!WithTargetField(target, field, write, error)) throw Failure{error};
   if (!wrote) throw Failure{field + ": " + error};
 }
 
