@@ -166,7 +166,7 @@ std::string FormatValue(const FieldHandle& h) {
     case FieldKind::String: return *static_cast<std::string*>(h.ptr);
     case FieldKind::Enum: {
       const int v = h.getEnum(h.ptr);
-      const char* name = h.enumNames ? h.enumNames->NameOf(v) : nullptr;
+      const char* name = EnumValueName(h.enumNames, v);
       return name ? name : std::to_string(v);
     }
     case FieldKind::Vector2: {
@@ -212,9 +212,9 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
       // `<V` and `>V` hold when the number is below / above V.
       const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
       double want;
-      if (int named; h.kind == FieldKind::Enum && h.enumNames && h.enumNames->ValueOf(expected, named))
-        return h.getEnum(h.ptr) == named;
-      if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, expected, named)) want = named;
+      else if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
                    : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
@@ -272,10 +272,10 @@ bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolv
     case FieldKind::Int:
     case FieldKind::Enum: {
       // An enumeration by its value's name, or by any number (also one that names no value).
-      if (int named; h.kind == FieldKind::Enum && h.enumNames && h.enumNames->ValueOf(text, named))
-        return h.setEnum(h.ptr, named), true;
       long long v;
-      if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value of the enumeration" : "an integer");
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, named)) v = named;
+      else if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
       if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
       else h.setEnum(h.ptr, static_cast<int>(v));
       return true;
@@ -355,8 +355,8 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
     case FieldKind::Double: return *static_cast<double*>(h.ptr);
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr);
     case FieldKind::Enum: {
-      const char* name = h.enumNames ? h.enumNames->NameOf(h.getEnum(h.ptr)) : nullptr;
-      return name ? nlohmann::json(name) : nlohmann::json(h.getEnum(h.ptr));
+      if (const char* name = EnumValueName(h.enumNames, h.getEnum(h.ptr))) return name;
+      return h.getEnum(h.ptr);
     }
     case FieldKind::List: {
       nlohmann::json a = nlohmann::json::array();

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "app/TourHelicopter.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/Store.h"
 #include "game/MyGameManager.h"
@@ -26,7 +27,7 @@ class CityTour {
     AcceptAndWinAMission();
     FallIntoTheSea();
     VisitTheStore();
-    return true;
+    return HelicopterTour(app_, runner_, say_);
   }
 
  private:

@@ -31,8 +31,10 @@ void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and ba
 void BuildPlay(GameSceneContext& ctx);         // the avatar, cameras, controls, vehicle templates
 void BuildMissions(GameSceneContext& ctx);     // the six mission templates
 
-// The helicopter's template, set as the game manager's HelicopterTemplate (its own file).
+// The helicopter template (the game manager's HelicopterTemplate) and its control panel on
+// HeliControls (its own file).
 void BuildHelicopterTemplate(GameSceneContext& ctx);
+const ObjectTemplate& HelicopterTemplate();
 
 // The drivable vehicles: the garage's, in its catalogue's order, and the drivable versions of the
 // traffic models, by model number (the last one a motorbike). They live as long as the program.

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 
@@ -71,26 +72,6 @@ class FunctionRef<R(A...)> {
   R (*call_)(void*, A...);
 };
 
-// The value names of an enumeration, declared once with QM_ENUM next to it.
-struct EnumValue {
-  const char* name;
-  int value;
-};
-struct EnumNames {
-  const EnumValue* values;
-  size_t count;
-  const char* NameOf(int value) const {
-    for (size_t i = 0; i < count; ++i)
-      if (values[i].value == value) return values[i].name;
-    return nullptr;
-  }
-  bool ValueOf(std::string_view name, int& out) const {
-    for (size_t i = 0; i < count; ++i)
-      if (name == values[i].name) return out = values[i].value, true;
-    return false;
-  }
-};
-
 // A type-erased view of one field; cheap to copy (no allocation).
 struct FieldHandle {
   FieldKind kind = FieldKind::Int;
@@ -98,10 +79,10 @@ struct FieldHandle {
   // Object references: read the target (null when gone), write from an object (false if unsuitable).
   Object* (*getObject)(void*) = nullptr;
   bool (*setObject)(void*, GameObject*) = nullptr;
-  // Enums: read and write as an integer; their value names, when declared.
+  // Enums: read and write as an integer; named enums also by their value names.
   int (*getEnum)(void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
-  const EnumNames* enumNames = nullptr;
+  std::span<const EnumName> enumNames;
   // Lists.
   size_t (*count)(void*) = nullptr;
   FieldHandle (*at)(void*, size_t) = nullptr;
@@ -421,10 +402,28 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
     bool b;
     if (!ParseBool(text, b)) throw BadArguments{"not a boolean: " + text};
     return b;
+  } else if constexpr (NamedEnum<T>) {
+    long long v;
+    if (ParseInt(text, v)) return static_cast<T>(v);
+    int named;
+    if (!EnumValueOf(EnumNames(T{}), text, named)) throw BadArguments{"no value named " + text};
+    return static_cast<T>(named);
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     long long v;
     if (!ParseInt(text, v)) throw BadArguments{"not an integer: " + text};
     return static_cast<T>(v);
+  } else if constexpr (IsVector<T>::value) {
+    // A list: one word of comma-separated elements, "-" for none.
+    T list;
+    if (text == "-" || text.empty()) return list;
+    size_t start = 0;
+    for (;;) {
+      size_t comma = text.find(',', start);
+      list.push_back(ParseArg<typename IsVector<T>::type>(text.substr(start, comma - start), call));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return list;
   } else if constexpr (std::is_floating_point_v<T>) {
     double v;
     if (!ParseFloat(text, v)) throw BadArguments{"not a number: " + text};
@@ -478,7 +477,7 @@ FieldHandle Reflector::Handle(T& v) {
     h.kind = FieldKind::Enum;
     h.getEnum = [](void* p) { return static_cast<int>(*static_cast<T*>(p)); };
     h.setEnum = [](void* p, int x) { *static_cast<T*>(p) = static_cast<T>(x); };
-    if constexpr (requires { qmEnumNames(static_cast<T*>(nullptr)); }) h.enumNames = &qmEnumNames(static_cast<T*>(nullptr));
+    if constexpr (NamedEnum<T>) h.enumNames = EnumNames(T{});
   } else if constexpr (IsRef<T>::value) {
     using U = typename IsRef<T>::type;
     h.kind = FieldKind::Object;
@@ -687,16 +686,14 @@ namespace detail {
 #define QM_STATIC_GETTERS(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_STATIC_GETTER, r, __VA_ARGS__) static_assert(true)
 #define QM_STATIC_PROPERTIES(r, ...) QM_DETAIL_FOR_EACH(QM_DETAIL_STATIC_PROPERTY, r, __VA_ARGS__) static_assert(true)
 
-// The value names of an enumeration, at namespace scope after it:
+// The value names of an enumeration (see EnumNames.h), at namespace scope after it, each named once:
 //   QM_ENUM(CollisionDetectionMode, Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative);
-// A field of the enumeration then reads as the value's name and is written by name or number.
-#define QM_DETAIL_ENUM_VALUE(E, x) ::qm::EnumValue{#x, static_cast<int>(E::x)},
-#define QM_ENUM(E, ...)                                                                     \
-  inline const ::qm::EnumNames& qmEnumNames(E*) {                                           \
-    static constexpr ::qm::EnumValue values[] = {QM_DETAIL_FOR_EACH(QM_DETAIL_ENUM_VALUE, E, __VA_ARGS__)}; \
-    static constexpr ::qm::EnumNames names{values, sizeof values / sizeof values[0]};       \
-    return names;                                                                           \
-  }                                                                                         \
+#define QM_DETAIL_ENUM_VALUE(E, x) ::qm::EnumName{#x, static_cast<int>(E::x)},
+#define QM_ENUM(E, ...)                                                                                \
+  inline std::span<const ::qm::EnumName> EnumNames(E) {                                                 \
+    static constexpr ::qm::EnumName names[] = {QM_DETAIL_FOR_EACH(QM_DETAIL_ENUM_VALUE, E, __VA_ARGS__)}; \
+    return names;                                                                                      \
+  }                                                                                                    \
   static_assert(true)
 
 // A field, or a read-only member or getter, whose name in the data model differs from its identifier.

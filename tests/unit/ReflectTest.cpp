@@ -155,7 +155,7 @@ TEST_F(Reflection, WritesGoThroughSettersAndReadOnlyFieldsRefuse) {
   EXPECT_EQ(dial->response, HitResponse::SmartAIDynamicallyRejoin);
   EXPECT_EQ(Write(dial, "response", "7"), "ok");
   EXPECT_EQ(Read(dial, "response"), "7") << "a number that names no value is kept as it is";
-  EXPECT_EQ(Write(dial, "response", "Sideways"), "error: not a value of the enumeration: Sideways");
+  EXPECT_EQ(Write(dial, "response", "Sideways"), "error: not a value name or an integer: Sideways");
   EXPECT_EQ(Write(legacy, "count", "5"), "ok");
   EXPECT_EQ(Read(legacy, "twice"), "10");
   EXPECT_EQ(Write(legacy, "twice", "1"), "error: the field is read-only");
