@@ -144,6 +144,7 @@ TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
       {"adnet latency nan", "adnet latency takes a number of seconds"},
       {"file age a.txt nan", "DAYS must be a number"},
       {"set MyGameManager.DragSaver inf", "not a number the field can hold (not a finite number): inf"},
+      {"set Time.timeScale nan", "not a number the field can hold (not a finite number): nan"},
       {"set MyGameManager.DragSaver 1e39", "not a number the field can hold (out of range): 1e39"},
       {"set MyGameManager.CurrentDummyCarNo 2147483648", "not an integer the field can hold (out of range)"},
       {"call MyGameManager.UpdateCashInBank 2147483648", "an integer out of the range of the parameter: 2147483648"},
@@ -164,7 +165,8 @@ TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
       "expect store Coins 10\n"
       "expect field MyGameManager.DragSaver 0\n"
       "expect field MyGameManager.CurrentDummyCarNo 0\n"
-      "expect field MainMenuPanel:Transform.position 0,0,0\n",
+      "expect field MainMenuPanel:Transform.position 0,0,0\n"
+      "expect field Time.timeScale 1\n",
       "after.scn");
   EXPECT_EQ(runner.failed(), static_cast<int>(std::size(cases))) << out.str();
 }
