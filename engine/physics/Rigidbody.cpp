@@ -6,7 +6,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/ReflectProperty.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace qm {
@@ -221,23 +220,13 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Reflect(Reflector& r) {
-  // The settings are read by the world every step, so writing them by name works; a velocity written
-  // by name is set as SetVelocity sets it (a push a scenario gives a body).
-  Vector3 com = centerOfMass_;
-  bool sleeping = IsSleeping();
-  ReflectProperty<Vector3>(r, "velocity", [&] { return velocity(); }, [&](Vector3 v) { SetVelocity(v); });
-  ReflectProperty<Vector3>(r, "angularVelocity", [&] { return angularVelocity(); }, [&](Vector3 w) { SetAngularVelocity(w); });
-  r.Field("mass", mass_);
-  r.Field("drag", drag_);
-  r.Field("angularDrag", angularDrag_);
-  r.Field("isKinematic", isKinematic_);
-  r.Field("useGravity", useGravity_);
-  r.Field("detectCollisions", detectCollisions_);
-  r.Field("constraints", constraints_);
-  r.ReadOnly("interpolation", interpolation_);
-  r.ReadOnly("collisionDetectionMode", collisionDetectionMode_);
-  r.ReadOnly("centerOfMass", com);
-  r.ReadOnly("isSleeping", sleeping);
+  // Every write goes through the setter: it refuses what is not a number and tells the world.
+  QM_PROPERTIES(r, (velocity, SetVelocity), (angularVelocity, SetAngularVelocity), (mass, SetMass), (drag, SetDrag),
+                (angularDrag, SetAngularDrag), (isKinematic, SetIsKinematic), (useGravity, SetUseGravity),
+                (detectCollisions, SetDetectCollisions), (constraints, SetConstraints),
+                (interpolation, SetInterpolation), (collisionDetectionMode, SetCollisionDetectionMode),
+                (centerOfMass, SetCenterOfMass), (maxAngularVelocity, SetMaxAngularVelocity));
+  QM_READONLY_NAMED(r, "isSleeping", IsSleeping);
 }
 
 }  // namespace qm
