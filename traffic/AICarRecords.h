@@ -20,6 +20,7 @@ struct AICarVehicleData {
   NavMeshPath* GetPath() const { return PathSet ? Path.get() : nullptr; }
   // Makes a path the current one (an empty one when `fresh`), or clears it.
   NavMeshPath* SetPath(bool set);
+  int PathCornerCount() const { return PathSet ? Path->cornerCount() : 0; }
 
   std::unique_ptr<NavMeshPath> Path = std::make_unique<NavMeshPath>();  // storage, reused
   bool PathSet = false;

@@ -12,35 +12,21 @@ VehicleTrafficData::VehicleTrafficData(GameObject* InObj, std::vector<Ref<GameOb
       CarHandler(InCarHandler),
       IsOnRoad(true) {}
 
+Component* VehicleTrafficData::CarHandlerComponent() const { return dynamic_cast<Component*>(CarHandlerRef()); }
+
 void VehicleTrafficData::Reflect(Reflector& r) {
-  r.Field("VehicleObj", VehicleObj);
-  r.Field("VehicleRigidbody", VehicleRigidbody);
-  r.Field("Wheels", Wheels);
-  r.Field("HornAudio", HornAudio);
-  r.Field("Speed", Speed);
-  r.Field("FleeWhenHitChance", FleeWhenHitChance);
-  r.Field("TimeSinceLastValidRaycast", TimeSinceLastValidRaycast);
-  r.Field("RaycastUpVector", RaycastUpVector);
-  r.Field("LastYPoint", LastYPoint);
-  r.Field("RaycastYPoint", RaycastYPoint);
-  r.Field("LastYBezierPos", LastYBezierPos);
-  r.Field("LastTargetPosition", LastTargetPosition);
-  r.Field("LaneChangePositionOffset", LaneChangePositionOffset);
-  Component* handler = dynamic_cast<Component*>(CarHandlerRef());
-  r.ReadOnly("CarHandler", handler);
-  r.Field("IsOnRoad", IsOnRoad);
-  r.Field("IsChangingLane", IsChangingLane);
-  r.Field("IsAllowedOffRoadMovement", IsAllowedOffRoadMovement);
+  QM_FIELDS(r, VehicleObj, VehicleRigidbody, Wheels, HornAudio, Speed, FleeWhenHitChance, TimeSinceLastValidRaycast,
+            RaycastUpVector, LastYPoint, RaycastYPoint, LastYBezierPos, LastTargetPosition, LaneChangePositionOffset);
+  QM_READONLY_NAMED(r, "CarHandler", CarHandlerComponent);
+  QM_FIELDS(r, IsOnRoad, IsChangingLane, IsAllowedOffRoadMovement);
 }
 
 void TrafficVehicleTemplate::Reflect(Reflector& r) {
-  r.Field("VehicleObj", VehicleObj);
-  r.Field("FleeWhenHitChance", FleeWhenHitChance);
+  QM_FIELDS(r, VehicleObj, FleeWhenHitChance);
 }
 
 void JointLaneData::Reflect(Reflector& r) {
-  r.Field("RoadID", RoadID);
-  r.Field("LaneID", LaneID);
+  QM_FIELDS(r, RoadID, LaneID);
 }
 
 AIVehicleLaneData::AIVehicleLaneData(int InVehicleID, float InVehicleProgress, float InSpeed, int InCalculationMode)
@@ -51,46 +37,28 @@ AIVehicleLaneData::AIVehicleLaneData(int InVehicleID, float InVehicleProgress, f
       LastBlockageReason(BlockageType::None) {}
 
 void AIVehicleLaneData::Reflect(Reflector& r) {
-  r.Field("VehicleID", VehicleID);
-  r.Field("VehicleProgress", VehicleProgress);
-  r.Field("VehicleSpeed", VehicleSpeed);
-  r.Field("CalculationMode", CalculationMode);
-  r.Field("TimeUntilNextProgressCheck", TimeUntilNextProgressCheck);
-  r.Field("TimeUntilNextDistanceCheck", TimeUntilNextDistanceCheck);
-  r.Field("TimeUntilHornCanBeUsedAgain", TimeUntilHornCanBeUsedAgain);
-  r.Field("LastBlockageReason", LastBlockageReason);
-  r.ReadOnly("RoadID", RoadID);
-  r.ReadOnly("LaneID", LaneID);
-  r.ReadOnly("NextRoadID", NextRoadID);
-  r.ReadOnly("NextLaneID", NextLaneID);
+  QM_FIELDS(r, VehicleID, VehicleProgress, VehicleSpeed, CalculationMode, TimeUntilNextProgressCheck,
+            TimeUntilNextDistanceCheck, TimeUntilHornCanBeUsedAgain, LastBlockageReason);
+  QM_READONLY(r, RoadID, LaneID, NextRoadID, NextLaneID);
 }
 
 void TrafficLaneData::Reflect(Reflector& r) {
-  r.Field("StartLane", StartLane);
-  r.Field("EndLane", EndLane);
-  float length = Bezier ? Bezier->length() : 0.0f;
-  r.ReadOnly("BezierLength", length);
-  r.ReadOnly("JointLaneCount", JointLaneCount);
-  r.ReadOnly("RoadID", RoadID);
-  r.Field("WaitForClearIntersection", WaitForClearIntersection);
-  r.Field("DontWaitForThisLane", DontWaitForThisLane);
-  r.Field("JointLanes", JointLanes);
-  r.ReadOnly("TotalActiveAIVehicles", TotalActiveAIVehicles);
-  r.Field("TotalInactiveAIVehicles", TotalInactiveAIVehicles);
-  r.Field("ActiveAIVehicles", ActiveAIVehicles);
+  QM_FIELDS(r, StartLane, EndLane);
+  QM_READONLY(r, BezierLength, JointLaneCount, RoadID);
+  QM_FIELDS(r, WaitForClearIntersection, DontWaitForThisLane, JointLanes);
+  QM_READONLY(r, TotalActiveAIVehicles);
+  QM_FIELDS(r, TotalInactiveAIVehicles, ActiveAIVehicles);
 }
 
 void TrafficRoadData::Reflect(Reflector& r) {
-  r.Field("RoadObj", RoadObj);
-  r.ReadOnly("LaneCount", LaneCount);
-  r.ReadOnly("IntersectionID", IntersectionID);
-  r.Field("RoadClosed", RoadClosed);
-  r.Field("Lanes", Lanes);
+  QM_FIELDS(r, RoadObj);
+  QM_READONLY(r, LaneCount, IntersectionID);
+  QM_FIELDS(r, RoadClosed, Lanes);
 }
 
 void MapTrafficData::Reflect(Reflector& r) {
-  r.ReadOnly("RoadCount", RoadCount);
-  r.Field("RoadData", RoadData);
+  QM_READONLY(r, RoadCount);
+  QM_FIELDS(r, RoadData);
 }
 
 SparkData::SparkData(GameObject* InObj) : Obj(InObj) {
@@ -100,8 +68,7 @@ SparkData::SparkData(GameObject* InObj) : Obj(InObj) {
 }
 
 void SparkData::Reflect(Reflector& r) {
-  r.Field("Obj", Obj);
-  r.Field("Particle", Particle);
+  QM_FIELDS(r, Obj, Particle);
 }
 
 }  // namespace qm

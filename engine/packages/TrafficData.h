@@ -25,18 +25,11 @@ enum class ActionWhenHit {
   StopBecomePhysical = 1,        // leaves the rails as a wreck with hazard lights, not driven
   SmartAIDynamicallyRejoin = 2,  // leaves the rails and drives back to its lane
 };
-inline std::span<const EnumName> EnumNames(ActionWhenHit) {
-  static constexpr EnumName names[] = {
-      {"NothingIgnoreCollisions", 0}, {"StopBecomePhysical", 1}, {"SmartAIDynamicallyRejoin", 2}};
-  return names;
-}
+QM_ENUM(ActionWhenHit, NothingIgnoreCollisions, StopBecomePhysical, SmartAIDynamicallyRejoin);
 
 // Why a lane slot is held up.
 enum class BlockageType { Player = 0, AI = 1, PlayerSiren = 2, None = 3 };
-inline std::span<const EnumName> EnumNames(BlockageType) {
-  static constexpr EnumName names[] = {{"Player", 0}, {"AI", 1}, {"PlayerSiren", 2}, {"None", 3}};
-  return names;
-}
+QM_ENUM(BlockageType, Player, AI, PlayerSiren, None);
 
 class ITrafficCarHandler;
 
@@ -66,6 +59,7 @@ struct VehicleTrafficData {
 
   // The controller, or null once the car object is gone.
   ITrafficCarHandler* CarHandlerRef() const { return VehicleObj ? CarHandler : nullptr; }
+  Component* CarHandlerComponent() const;
   void Reflect(Reflector& r);
 };
 
@@ -112,6 +106,7 @@ struct TrafficLaneData {
   Ref<Transform> StartLane;
   Ref<Transform> EndLane;
   const LaneCurve* Bezier = nullptr;  // the network's curve of this lane
+  float BezierLength() const { return Bezier ? Bezier->length() : 0.0f; }
   int JointLaneCount = 0;
   int RoadID = 0;
   bool WaitForClearIntersection = false;

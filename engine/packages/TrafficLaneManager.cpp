@@ -410,59 +410,20 @@ int TrafficLaneManager::OffRoadCount() const {
 }
 
 void TrafficLaneManager::Reflect(Reflector& r) {
-  r.Field("ActionWhenHit", ActionWhenHit);
-  r.Field("ObstacleLayerMask", ObstacleLayerMask);
-  r.Field("PlayerLayerMask", PlayerLayerMask);
-  r.Field("GroundLayerMask", GroundLayerMask);
-  r.Field("HitAudioSource", HitAudioSource);
-  r.Field("BigHitClip", BigHitClip);
-  r.Field("SmallHitClip", SmallHitClip);
-  r.Field("SmokeParticles", SmokeParticles);
-  r.Field("FireParticles", FireParticles);
-  r.Field("Explosion", Explosion);
-  r.Field("BurntMaterial", BurntMaterial);
-  r.Field("Sparks", Sparks);
-  r.Field("CurrentSparkIndex", CurrentSparkIndex);
-  r.Field("AveragePlayerMass", AveragePlayerMass);
-  r.Field("TrafficVehicles", TrafficVehicles);
-  r.Field("TierDistances", TierDistances);
-  r.Field("CruiseSpeed", CruiseSpeed);
-  r.Field("JunctionSpeed", JunctionSpeed);
-  r.Field("Acceleration", Acceleration);
-  r.Field("Deceleration", Deceleration);
-  r.Field("VehicleSpacing", VehicleSpacing);
-  r.Field("SpawnDistance", SpawnDistance);
-  r.Field("OnRoadCheckInterval", OnRoadCheckInterval);
-  r.Field("OffRoadCheckInterval", OffRoadCheckInterval);
-  r.Field("HornCooldown", HornCooldown);
-  r.Field("StopForOffRoadCars", StopForOffRoadCars);
-  r.Field("UpdateRailsInFixedStep", UpdateRailsInFixedStep);
-  int roads = Network.roadCount(), lanes = Network.laneCount(), links = Network.linkCount();
-  int intersections = Network.intersectionCount();
-  float length = Network.totalLaneLength();
-  r.ReadOnly("RoadCount", roads);
-  r.ReadOnly("LaneCount", lanes);
-  r.ReadOnly("JointLaneCount", links);
-  r.ReadOnly("IntersectionCount", intersections);
-  r.ReadOnly("TotalLaneLength", length);
-  r.ReadOnly("Instance", Instance);
-  r.Field("TrafficMaps", TrafficMaps);
-  r.Field("ActiveTrafficMap", ActiveTrafficMap);
-  r.ReadOnly("SpawnRequests", SpawnRequests);
-  r.ReadOnly("PendingSpawns", pendingSpawns_);
-  r.Field("MonitoredTransforms", MonitoredTransforms);
-  r.Field("Cars", Cars);
-  r.Field("Slots", Slots);
-  int active = ActiveVehicleCount(), offRoad = OffRoadCount();
-  r.ReadOnly("ActiveVehicles", active);
-  r.ReadOnly("OffRoadVehicles", offRoad);
-  r.Method("SetActiveTrafficMap", this, &TrafficLaneManager::SetActiveTrafficMap);
-  r.Method("AddMonitoredTransform", this, &TrafficLaneManager::AddMonitoredTransform);
-  r.Method("SpawnRandomVehicle", this, &TrafficLaneManager::SpawnRandomVehicle);
-  r.Method("DespawnAllTraffic", this, &TrafficLaneManager::DespawnAllTraffic);
-  r.Method("CloseRoad", this, &TrafficLaneManager::CloseRoad);
-  r.Method("CloseIntersection", this, &TrafficLaneManager::CloseIntersection);
-  r.Method("PlaySpark", this, &TrafficLaneManager::PlaySpark);
+  QM_FIELDS(r, ActionWhenHit, ObstacleLayerMask, PlayerLayerMask, GroundLayerMask, HitAudioSource, BigHitClip, SmallHitClip,
+            SmokeParticles, FireParticles, Explosion, BurntMaterial, Sparks, CurrentSparkIndex, AveragePlayerMass,
+            TrafficVehicles, TierDistances, CruiseSpeed, JunctionSpeed, Acceleration, Deceleration, VehicleSpacing,
+            SpawnDistance, OnRoadCheckInterval, OffRoadCheckInterval, HornCooldown, StopForOffRoadCars,
+            UpdateRailsInFixedStep);
+  QM_READONLY(r, RoadCount, LaneCount, JointLaneCount, IntersectionCount, TotalLaneLength);
+  QM_STATICS(r, Instance);
+  QM_FIELDS(r, TrafficMaps, ActiveTrafficMap);
+  QM_READONLY(r, SpawnRequests, PendingSpawns);
+  QM_FIELDS(r, MonitoredTransforms, Cars, Slots);
+  QM_READONLY_NAMED(r, "ActiveVehicles", ActiveVehicleCount);
+  QM_READONLY_NAMED(r, "OffRoadVehicles", OffRoadCount);
+  QM_METHODS(r, SetActiveTrafficMap, AddMonitoredTransform, SpawnRandomVehicle, DespawnAllTraffic, CloseRoad,
+             CloseIntersection, PlaySpark);
 }
 
 }  // namespace qm

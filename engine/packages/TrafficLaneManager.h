@@ -83,6 +83,11 @@ class TrafficLaneManager : public Component {
   void PlayHitSound(const AudioClip* clip, float volumeScale, Vector3 point);
 
   // ---- inspection
+  int RoadCount() const { return Network.roadCount(); }
+  int LaneCount() const { return Network.laneCount(); }
+  int JointLaneCount() const { return Network.linkCount(); }
+  int IntersectionCount() const { return Network.intersectionCount(); }
+  float TotalLaneLength() const { return Network.totalLaneLength(); }
   int ActiveVehicleCount() const;
   int TierCount(int tier) const;
   int OffRoadCount() const;
