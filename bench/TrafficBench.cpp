@@ -4,8 +4,8 @@
 // - BM_TrafficFrame: the game's city with 100 traffic cars, 20 of them off their rails under the AI
 //   with their wheels on: one 60 Hz frame (lane manager, AI ticks, vehicle simulation, physics
 //   step) costs at most 0.75 ms, with no heap allocation in steady play (allocs/frame 0).
-// - BM_TrafficScale/100 and /1000: the same lane work on a 10 x 10 street grid; 1,000 cars cost at
-//   most 10 times what 100 cost.
+// - BM_TrafficScale/100/4 and /1000/12: the same lane work on street grids that grow with the
+//   traffic (as many cars per street); 1,000 cars cost at most 10 times what 100 cost.
 // - BM_RejoinChains: 50 route builds under way at once cost at most 0.1 ms a frame.
 // - BM_TrafficDrivingPerCar against BM_DetourCrowdPerAgent: our driving AI with its route building
 //   per car (one tick, one physics step and one build step), and DetourCrowd's update per agent
@@ -94,28 +94,30 @@ BENCHMARK(BM_TrafficFrame)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("Traffic frame: 100 cars in the city, 20 or more off their rails", "ms", AtMost(0.75), TimeOf("BM_TrafficFrame"));
 QM_BENCH_FIGURE("Heap allocations per traffic frame", "allocs", AtMost(0), CounterOf("BM_TrafficFrame", "allocs/frame"));
 
-// A 10 x 10 grid of streets 80 m apart with the player in its middle: no colliders but a ground,
-// so the frame is the lane manager's and the ticks' work.
+// A square grid of `streets` x `streets` streets 80 m apart with the player in its middle: no
+// colliders but a ground, so the frame is the lane manager's and the ticks' work. The grid grows
+// with the traffic, so that cars stand as densely on 1,000 as on 100.
 struct TrafficGrid {
   Environment env;
   std::unique_ptr<Runtime> rt = std::make_unique<Runtime>(env);
   TrafficLaneManager* manager = nullptr;
 
-  explicit TrafficGrid(int cars) {
-    rt->RegisterScene({1, "Grid", [](Runtime& r) {
+  TrafficGrid(int cars, int streets) {
+    const float span = 80.0f * static_cast<float>(streets - 1);
+    rt->RegisterScene({1, "Grid", [streets, span](Runtime& r) {
                          GameSceneContext ctx{r};
-                         GameObject* ground = MakeObject(r, "Ground", nullptr, Vector3(360, -0.5f, 360));
-                         ground->AddComponent<BoxCollider>()->SetSize({800, 1, 800});
+                         GameObject* ground = MakeObject(r, "Ground", nullptr, Vector3(span / 2, -0.5f, span / 2));
+                         ground->AddComponent<BoxCollider>()->SetSize({span + 40, 1, span + 40});
                          ctx.traffic = MakeObject(r, "TrafficLaneManager", nullptr)->AddComponent<TrafficLaneManager>();
                          std::vector<float> lines;
-                         for (int i = 0; i < 10; ++i) lines.push_back(80.0f * static_cast<float>(i));
+                         for (int i = 0; i < streets; ++i) lines.push_back(80.0f * static_cast<float>(i));
                          City::BuildGridLanes(ctx.traffic->Network, nullptr, lines);
                          BuildTraffic(ctx);
                        }});
     rt->LoadSceneImmediately(1);
     manager = rt->Find("TrafficLaneManager")->GetComponent<TrafficLaneManager>();
     GameObject* player = rt->CreateGameObject("Player");
-    player->transform()->SetPosition({360, 0.5f, 360});
+    player->transform()->SetPosition({span / 2, 0.5f, span / 2});
     manager->AddMonitoredTransform(player->transform());
     manager->MaxVehicles = cars;
     for (int i = 0; i < cars; ++i) manager->SpawnRandomVehicle(-1, -1);
@@ -126,7 +128,7 @@ struct TrafficGrid {
 
 void BM_TrafficScale(benchmark::State& state) {
   const int cars = static_cast<int>(state.range(0));
-  TrafficGrid grid(cars);
+  TrafficGrid grid(cars, static_cast<int>(state.range(1)));
   if (grid.manager->ActiveVehicleCount() != cars) return state.SkipWithError("the grid did not take every car");
   alloc::Scope allocations;
   long long frames = 0;
@@ -138,9 +140,10 @@ void BM_TrafficScale(benchmark::State& state) {
   state.counters["tier0-2"] = cars - grid.manager->TierCount(3);
   state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
-BENCHMARK(BM_TrafficScale)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-QM_BENCH_FIGURE("Traffic frame of 1,000 cars against 100", "x", AtMost(10),
-                Ratio(TimeOf("BM_TrafficScale/1000"), TimeOf("BM_TrafficScale/100")));
+// 100 cars on 4 x 4 streets (the city's 24 street segments), 1,000 on 12 x 12 (264 segments).
+BENCHMARK(BM_TrafficScale)->Args({100, 4})->Args({1000, 12})->Unit(benchmark::kMicrosecond);
+QM_BENCH_FIGURE("Traffic frame of 1,000 cars against 100, as densely", "x", AtMost(10),
+                Ratio(TimeOf("BM_TrafficScale/1000/12"), TimeOf("BM_TrafficScale/100/4")));
 
 // Fifty cars on their rails, each with a route build under way towards a point 120 m along its
 // lane; a build that ends is started again. One iteration is one frame's steps of all fifty.
@@ -256,8 +259,7 @@ void BM_DetourCrowdPerAgent(benchmark::State& state) {
 }
 BENCHMARK(BM_DetourCrowdPerAgent)->UseManualTime()->Iterations(3000)->Unit(benchmark::kNanosecond);
 QM_BENCH_FIGURE("Driving AI with route building per car against DetourCrowd per agent", "x", AtMost(1.0),
-                Ratio(TimeOf("BM_TrafficDrivingPerCar/iterations:3000/manual_time"),
-                      TimeOf("BM_DetourCrowdPerAgent/iterations:3000/manual_time")));
+                Ratio(TimeOf("BM_TrafficDrivingPerCar"), TimeOf("BM_DetourCrowdPerAgent")));
 
 }  // namespace
 }  // namespace qm
