@@ -86,9 +86,10 @@ void BM_TrafficFrame(benchmark::State& state) {
     city.rt->RunFrame();
     ++frames;
   }
+  const long long allocated = allocations.count();  // before the counters, which allocate
+  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocated) / static_cast<double>(frames) : -1;
   state.counters["cars"] = city.manager->ActiveVehicleCount();
   state.counters["off_rails"] = static_cast<double>(city.OffRoad().size());
-  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 BENCHMARK(BM_TrafficFrame)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("Traffic frame: 100 cars in the city, 20 or more off their rails", "ms", AtMost(0.75), TimeOf("BM_TrafficFrame"));
@@ -136,9 +137,10 @@ void BM_TrafficScale(benchmark::State& state) {
     grid.rt->RunFrame();
     ++frames;
   }
+  const long long allocated = allocations.count();
+  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocated) / static_cast<double>(frames) : -1;
   state.counters["cars"] = cars;
   state.counters["tier0-2"] = cars - grid.manager->TierCount(3);
-  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 // 100 cars on 4 x 4 streets (the city's 24 street segments), 1,000 on 12 x 12 (264 segments).
 BENCHMARK(BM_TrafficScale)->Args({100, 4})->Args({1000, 12})->Unit(benchmark::kMicrosecond);
@@ -173,9 +175,10 @@ void BM_RejoinChains(benchmark::State& state) {
     ++frames;
     for (AICarHandler* ai : cars) running += ai->RunningRouteBuilds();
   }
+  const long long allocated = allocations.count();
   if (running == 0) return state.SkipWithError("no route was being built");
+  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocated) / static_cast<double>(frames) : -1;
   state.counters["builds"] = static_cast<double>(running) / static_cast<double>(frames);
-  state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : -1;
 }
 BENCHMARK(BM_RejoinChains)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("50 rejoin routes building at once, per frame", "ms", AtMost(0.1), TimeOf("BM_RejoinChains"));
