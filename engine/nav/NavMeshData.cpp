@@ -289,10 +289,14 @@ bool NavMeshData::FindClosestEdge(Vector3 point, NavMeshHit& hit, int areaMask) 
   dtPolyRef ref;
   if (!MapOntoMesh(center, ref, onMesh)) return false;
   float dist = 0, border[3] = {onMesh[0], onMesh[1], onMesh[2]}, normal[3] = {0, 0, 0};
-  if (dtStatusFailed(query_->findDistanceToWall(ref, onMesh, kBorderSearchRadius, &buffers_->filter, &dist,
-                                                border, normal)) ||
-      dist >= kBorderSearchRadius)
-    return false;
+  // A near search first: the border is nearly always close, and the nearest border within a radius
+  // is the nearest of all; only when there is none does the wide search run.
+  bool found = false;
+  for (float radius : {kFirstBorderSearchRadius, kBorderSearchRadius}) {
+    if (dtStatusFailed(query_->findDistanceToWall(ref, onMesh, radius, &buffers_->filter, &dist, border, normal))) return false;
+    if ((found = dist < radius)) break;
+  }
+  if (!found) return false;
   Vector3 b = Load(border);
   unsigned short flags = 0;
   nav_->getPolyFlags(ref, &flags);

@@ -33,6 +33,7 @@ class NavMeshData {
   static constexpr float kMapExtentVertical = 4.0f;
   // Border search radius; the search shrinks to the nearest border found, so a large bound is cheap.
   static constexpr float kBorderSearchRadius = 500.0f;
+  static constexpr float kFirstBorderSearchRadius = 16.0f;  // tried first
   // The first search box of a nearest-point query (half size); it grows fourfold up to the query's
   // distance.
   static constexpr float kFirstSampleExtent = 2.0f;
