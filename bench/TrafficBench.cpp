@@ -160,9 +160,11 @@ void BM_RejoinChains(benchmark::State& state) {
     targets.push_back(car.LastTargetPosition + car.VehicleObj->transform()->forward() * 120);
   }
   // A build that ends is followed at once by the next, as a chain's builds follow each other.
+  long long frame = city.rt->time().frameCount;
   auto step = [&] {
+    ++frame;
     for (size_t k = 0; k < cars.size(); ++k) {
-      cars[k]->Update();
+      cars[k]->StepRouteBuilds(frame);
       if (cars[k]->RunningRouteBuilds() == 0) cars[k]->GeneratePath(targets[k]);
     }
   };
@@ -198,7 +200,7 @@ void BM_TrafficDrivingPerCar(benchmark::State& state) {
     auto t1 = Clock::now();
     for (AICarHandler* ai : cars) ai->TrafficAIFixedUpdate();
     auto t2 = Clock::now();
-    for (AICarHandler* ai : cars) ai->Update();
+    for (AICarHandler* ai : cars) ai->StepRouteBuilds(city.rt->time().frameCount + 1);  // the frame to come
     auto t3 = Clock::now();
     tick += std::chrono::duration<double>(t1 - t0).count();
     step += std::chrono::duration<double>(t2 - t1).count();

@@ -45,7 +45,13 @@ void AICarInputs::Reflect(Reflector& r) {
             WantToReverseTimer);
 }
 
-AICarHandler::AICarHandler() { PathData.GeneratedPath.reserve(BuildState::kReserved); }
+AICarHandler::AICarHandler() {
+  PathData.GeneratedPath.reserve(BuildState::kReserved);
+  RaycastHitDistance.reserve(8);
+  buildStates_.reserve(4);
+  builds_.reserve(4);
+  delays_.reserve(4);
+}
 
 TrafficLaneManager* AICarHandler::Manager() const { return TrafficLaneManager::Instance; }
 
@@ -74,7 +80,7 @@ void AICarHandler::Reflect(Reflector& r) {
   QM_FIELDS(r, FireParticles);
   if (FireEmission && FireParticles) r.Field("FireEmission", *FireEmission);
   QM_FIELDS(r, Explosion, VehicleBodyRenderer, VehicleBodyMaterials, VisionAngle, AngleInc);
-  QM_READONLY(r, RunningRouteBuilds);
+  QM_READONLY(r, RunningRouteBuilds, PendingRejoinDelays);
   QM_METHODS(r, UpdateVehicle, UpdateFrontWheels, UpdateRearWheels, CalculateAntiRoll, SetWheelCollidersActive,
              TrafficAIUpdate, TrafficAIFixedUpdate, UpdateAIInputs, UpdateRaycasts, UpdateDestination, InitialRejoinPathDelay,
              GenerateRejoinPath, GeneratePath, UpdateVehicleStatus, DamageVehicle, OnVehicleDestroyed, ResetVehicle,

@@ -87,6 +87,9 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   void GenerateRejoinPath();
   void GeneratePath(Vector3 Destination);
   int RunningRouteBuilds() const { return static_cast<int>(builds_.size()); }
+  int PendingRejoinDelays() const { return static_cast<int>(delays_.size()); }
+  // One frame's steps of the delays and builds under way (Update runs it with the frame's number).
+  void StepRouteBuilds(long long frame);
   // The road-surface samples of the route build started last (empty before any).
   std::span<const Vector3> LastRouteSamples() const;
 
@@ -143,10 +146,12 @@ class AICarHandler : public Component, public ITrafficCarHandler {
     bool DiffEdgeFound = false;
   };
   struct BuildLease;
-  Task InitialRejoinPathDelayTask();
+  static constexpr float kRejoinDelay = 2;  // seconds from the hit to the first route build
+  RouteBuild InitialRejoinPathDelaySteps();
   RouteBuild GeneratePathSteps(Vector3 Destination, BuildState* state);
   BuildState* AcquireBuildState();
   void ReleaseBuildState(BuildState* state);
+  long long CurrentFrame() const;
   void AIInputCalculationByName(Vector3 SourcePos, Vector3 TargetPos);
   bool OnRails() const { return SelfVehicleData && SelfVehicleData->IsOnRoad; }
   TrafficLaneManager* Manager() const;
@@ -163,6 +168,8 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   // declared first, so they outlive the builds that use them.
   std::vector<std::pair<std::unique_ptr<BuildState>, bool>> buildStates_;
   std::vector<RouteBuild> builds_;
+  std::vector<RouteBuild> delays_;  // hits waiting for their first build
+  long long stepFrame_ = -1;        // the frame being stepped, while StepRouteBuilds runs
   BuildState* lastBuild_ = nullptr;
 };
 

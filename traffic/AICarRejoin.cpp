@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Physics.h"
 #include "traffic/AICarHandler.h"
@@ -18,12 +19,19 @@ constexpr float kSampleSpacing = 20;
 }  // namespace
 
 
-Task AICarHandler::InitialRejoinPathDelayTask() {
-  co_await WaitForSeconds{2};
+// Two seconds of scaled game time, counted frame by frame like the builds themselves, so that a hit
+// starts its chain without allocating once the frames are recycled.
+RouteBuild AICarHandler::InitialRejoinPathDelaySteps() {
+  for (float waited = 0; waited < kRejoinDelay; waited += Time::deltaTime()) co_await RouteBuild::NextFrame{};
   GenerateRejoinPath();
 }
 
-void AICarHandler::InitialRejoinPathDelay() { StartCoroutine(InitialRejoinPathDelayTask()); }
+void AICarHandler::InitialRejoinPathDelay() {
+  if (!gameObject()->activeInHierarchy()) return;
+  RouteBuild delay = InitialRejoinPathDelaySteps();
+  delay.SetFrame(CurrentFrame());
+  if (!delay.done()) delays_.push_back(std::move(delay));
+}
 
 void AICarHandler::GenerateRejoinPath() {
   if (SelfVehicleData) GeneratePath(SelfVehicleData->LastTargetPosition);
@@ -33,16 +41,29 @@ void AICarHandler::GeneratePath(Vector3 Destination) {
   if (!gameObject()->activeInHierarchy()) return;
   lastBuild_ = AcquireBuildState();
   RouteBuild build = GeneratePathSteps(Destination, lastBuild_);
+  build.SetFrame(CurrentFrame());
   if (!build.done()) builds_.push_back(std::move(build));
 }
 
-void AICarHandler::Update() {
-  // Index by index: a finishing build starts the next one, which joins the list.
-  for (size_t k = 0; k < builds_.size(); ++k) builds_[k].Step();
+void AICarHandler::Update() { StepRouteBuilds(Time::frameCount()); }
+
+void AICarHandler::StepRouteBuilds(long long frame) {
+  // Index by index: a finishing delay or build starts a build, which joins the list (and takes its
+  // next step in the next frame).
+  stepFrame_ = frame;
+  for (size_t k = 0; k < delays_.size(); ++k) delays_[k].Step(frame);
+  std::erase_if(delays_, [](const RouteBuild& b) { return b.done(); });
+  for (size_t k = 0; k < builds_.size(); ++k) builds_[k].Step(frame);
   std::erase_if(builds_, [](const RouteBuild& b) { return b.done(); });
+  stepFrame_ = -1;
 }
 
-void AICarHandler::OnDisable() { builds_.clear(); }
+long long AICarHandler::CurrentFrame() const { return stepFrame_ >= 0 ? stepFrame_ : Time::frameCount(); }
+
+void AICarHandler::OnDisable() {
+  delays_.clear();
+  builds_.clear();
+}
 
 std::span<const Vector3> AICarHandler::LastRouteSamples() const {
   if (!lastBuild_) return {};

@@ -72,10 +72,10 @@ TEST_F(TrafficHitTest, CollisionsWithinATenthOfASecondOfTheLastAreIgnored) {
 TEST_F(TrafficHitTest, WeaponHitsOffTheRailsStartAnotherRejoinChain) {
   AICarHandler* ai = SpawnCar();
   ai->OnWeaponAttack(10);
-  size_t chains = rt.routineCount();
+  EXPECT_EQ(ai->PendingRejoinDelays(), 1);
   ai->OnWeaponAttack(40);
   EXPECT_NEAR(ai->VehicleHealth, 0.5f, 1e-5f);
-  EXPECT_EQ(rt.routineCount(), chains + 1);
+  EXPECT_EQ(ai->PendingRejoinDelays(), 2);
 }
 
 TEST_F(TrafficHitTest, EachHitResponseTreatsTheCarItsOwnWay) {
