@@ -14,6 +14,7 @@
 #include "engine/core/Layers.h"
 #include "engine/packages/Joystick.h"
 #include "engine/store/Store.h"
+#include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
 
 namespace qm {
@@ -349,6 +350,12 @@ void Runner::CmdPress(const Args& w) {
   GameObject* go = FindPath(w[1]);
   if (!go->activeInHierarchy()) throw Failure{w[1] + " is not active, so it cannot be pressed"};
   auto* button = go->GetComponent<Button>();
+  if (auto* hold = go->GetComponent<HoldButton>(); hold && !button) {
+    // A tap: touched and let go with the next frame's input.
+    std::string error;
+    if (!hold->Touch(&error) || !hold->Lift(&error)) throw Failure{error};
+    return;
+  }
   if (!button) throw Failure{w[1] + " is not a control"};
   std::string error;
   if (!button->Press(&error)) throw Failure{error};
@@ -365,6 +372,7 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
+  if (k == KeyCode::None && w[0] != "key") return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
   if (w[0] == "hold" || w[0] == "release") {
@@ -393,6 +401,20 @@ void Runner::CmdJoystick(const Args& w) {
   if (count > 1) throw Failure{std::to_string(count) + " on-screen joysticks are shown"};
   if (x == 0 && y == 0) shown->Release();
   else shown->Hold(x, y);
+}
+
+// `hold PATH` / `release PATH` of an on-screen hold control (a pedal, a steering arrow).
+void Runner::CmdHoldControl(const Args& w) {
+  GameObject* go = nullptr;
+  try {
+    go = FindPath(w[1]);
+  } catch (const Failure& f) {
+    throw Failure{"unknown key or control " + w[1] + " (" + f.message + ")"};
+  }
+  auto* control = go->GetComponent<HoldButton>();
+  if (!control) throw Failure{w[1] + " is not a hold control"};
+  std::string error;
+  if (!(w[0] == "hold" ? control->Touch(&error) : control->Lift(&error))) throw Failure{error};
 }
 
 void Runner::CmdTeleport(const Args& w) {

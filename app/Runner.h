@@ -55,6 +55,7 @@ class Runner {
   void CmdCall(const Args& w);
   void CmdKey(const Args& w);
   void CmdJoystick(const Args& w);
+  void CmdHoldControl(const Args& w);
   void CmdTeleport(const Args& w);
   void CmdSet(const Args& w);
   void CmdStore(const Args& w);

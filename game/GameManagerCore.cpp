@@ -62,6 +62,7 @@ bool MyGameManager::MusicOn() const { return PlayerPrefs::GetInt("Music", 1) == 
 void MyGameManager::Awake() {
   Time::SetTimeScale(1);
   Instance = this;
+  InstallPlayerLink(true);
   Screen::SetSleepTimeout(Screen::NeverSleep);
 }
 
@@ -79,7 +80,9 @@ void MyGameManager::Start() {
 }
 
 void MyGameManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  InstallPlayerLink(false);
 }
 
 void MyGameManager::Update() {
@@ -213,6 +216,8 @@ void MyGameManager::Reflect(Reflector& r) {
   ReflectCore(r);
   ReflectGarage(r);
   ReflectStore(r);
+  ReflectPlay(r);
+  ReflectMissions(r);
   ReflectRespawn(r);
 }
 

@@ -1,4 +1,6 @@
-// The weapon store: pick a weapon from the list, unlock it with cash, select it for the avatar.
+// The weapon store: pick a weapon from the list, unlock it with cash, select it for the avatar to
+// carry in its right hand.
+#include "engine/packages/WeaponManager.h"
 #include "engine/store/Store.h"
 #include "game/MyGameManager.h"
 
@@ -29,6 +31,7 @@ void MyGameManager::CloseStore() {
 void MyGameManager::OnclickWeaponbtn(int NO) {
   PlayClick(ClickGun2);
   CurrentDummyWeaponNo = NO;
+  if (OrbitCamera* cam = StoreCam.get()) cam->ResetView();
   for (auto& w : _WeaponInStore) Switch(w.DummyWeapon, false);
   WeaponStats(NO);
 }
@@ -82,8 +85,13 @@ void MyGameManager::SelectWeapon() {
   PlayClick(ClickConfirm);
   PlayerPrefs::SetInt("CurrentWeapon", CurrentDummyWeaponNo);
   for (auto& o : WeaponObjects) Switch(o, false);
-  if (CurrentDummyWeaponNo >= 0 && CurrentDummyWeaponNo < static_cast<int>(WeaponObjects.size()))
-    Switch(WeaponObjects[CurrentDummyWeaponNo], true);
+  if (CurrentDummyWeaponNo >= 0 && CurrentDummyWeaponNo < static_cast<int>(WeaponObjects.size())) {
+    GameObject* weapon = WeaponObjects[CurrentDummyWeaponNo].get();
+    Switch(weapon, true);
+    if (auto* hands = MyGangsta ? MyGangsta->GetComponent<WeaponManager>() : nullptr) hands->EquipRightHand(weapon);
+  } else {
+    Debug::LogError("store: no weapon object for index " + std::to_string(CurrentDummyWeaponNo));
+  }
   if (StoreDesTxt) StoreDesTxt->text = "Weapon selected. Hit play Button";
 }
 

@@ -7,6 +7,9 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
+#include "engine/packages/DrivingControls.h"
+#include "engine/packages/MotorbikeController.h"
+#include "engine/packages/OrbitCamera.h"
 #include "engine/ui/UI.h"
 
 namespace qm {
@@ -44,7 +47,7 @@ struct MissionData {
   }
 };
 
-// Where the player's own vehicle is created.
+// A position and rotation in the world (where the player's own vehicle is created).
 struct Placement {
   Vector3 position;
   Quaternion rotation;
@@ -138,8 +141,8 @@ class MyGameManager final : public Component {
   Ref<AudioSource> MusicSource;
   Ref<AudioSource> Source;
   Placement transformForVehicle;
-  Ref<Component> _drivingButtons;  // the car-physics package's on-screen driving controls
-  Ref<Component> StoreCam;         // the store's orbit camera
+  Ref<DrivingControls> _drivingButtons;
+  Ref<OrbitCamera> StoreCam;
   Ref<GameObject> LoadingAdvert;
   Ref<GameObject> watchAdPanel;
   std::vector<Ref<GameObject>> Respawn_Objects;
@@ -152,7 +155,7 @@ class MyGameManager final : public Component {
   int CurrentMissionNo = 0;
   int TotalEnemiesToKill = 0;
   int EnemiesAlreadyKilled = 0;
-  Ref<Component> bikeScript;  // controller of the current motorbike
+  Ref<MotorbikeController> bikeScript;
   bool respawingOnce = false;
   bool MissionContinueCheck = false;
   float DragSaver = 0;
@@ -201,7 +204,39 @@ class MyGameManager final : public Component {
   void UnlockWeapon();
   void SelectWeapon();
 
-  // ---- death, respawn and recovery (rewarded-video cash)
+  // ---- play sequence and vehicles
+  void Play();
+  Task PlaySteps();
+  void ActiveMyGangta();
+  void CreateVehicle(int no, const Placement& CurrentTransform, bool LetHimIn);
+  void EnterExit();
+  void EnterInAiCar1sTime();
+  void EnterExitHeli();
+  void BikeAccelForward(float amount);
+  void BikeAccelBack(float amount);
+  void BikeSteer(float amount);
+  void BikeHandBrake(bool HBrakeing);
+  void BikeShift(bool Shifting);
+  void CreateTraffic();
+  void DestroyTraffic();
+
+  // ---- missions
+  void ActiveAMission();
+  void MissionDetails();
+  void Accept();
+  void Decline();
+  void EnemyKilledFn();
+  void MissionEnd(bool Status, int delay);
+  Task MissionEndSteps(bool Status, int delay);
+  void ContinueAfterMission();
+
+  // ---- death, respawn and recovery
+  void MyGangstaIsDead();
+  void MakeMyGangstaAlive();
+  void DroppedIntoWater(GameObject* PlayerObject);
+  Task Fade_In_Out(Ref<GameObject> PlayerObject);
+  void ReSpawn(GameObject* PlayerObject);
+  void ResetVehicle();
   void WatchVideoAdForFreeCash();
   void RewardForVideoAd();
   void Offwarnings();
@@ -217,7 +252,19 @@ class MyGameManager final : public Component {
   void ReflectCore(Reflector& r);
   void ReflectGarage(Reflector& r);
   void ReflectStore(Reflector& r);
+  void ReflectPlay(Reflector& r);
+  void ReflectMissions(Reflector& r);
   void ReflectRespawn(Reflector& r);
+  // Entry points that start the timed sequences by name, and the take-over placement as an object.
+  void StartPlaySteps() { StartCoroutine(PlaySteps()); }
+  void StartMissionEndSteps(bool Status, int delay) { StartCoroutine(MissionEndSteps(Status, delay)); }
+  void StartFade_In_Out(GameObject* PlayerObject) { StartCoroutine(Fade_In_Out(PlayerObject)); }
+  void CreateVehicleAt(int no, Transform* CurrentTransform, bool LetHimIn);
+  void SetVehicleControls(bool on);
+  void ShowSleepingProps();
+  static void InstallPlayerLink(bool on);
+  // The heading (yaw about the vertical) of a rotation.
+  static float HeadingOf(Quaternion rotation);
 };
 
 }  // namespace qm

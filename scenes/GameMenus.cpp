@@ -67,7 +67,6 @@ struct Builder {
     MakeText(rt, "TitleText", p, "Quellmarsh");
     gm->CashTextMM = MakeText(rt, "CashTextMM", p);
     Button(p, "MainMenuToGarage");
-    Button(p, "OpenStore");
     Button(p, "MainSetting", {"true"});
     Button(p, "Quit", {"Open"});
     Button(p, "MoreGames");

@@ -18,6 +18,8 @@ void BuildGameScene(Runtime& rt) {
   ctx.gm = MakeObject(rt, "MyGameManager", nullptr)->AddComponent<MyGameManager>();
   BuildMenus(ctx);
   BuildCity(ctx);
+  BuildPlay(ctx);
+  BuildMissions(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

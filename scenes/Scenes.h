@@ -28,5 +28,15 @@ void BuildMenus(GameSceneContext& ctx);        // panels, labels, controls, cata
 void BuildCity(GameSceneContext& ctx);         // streets, buildings, volumes, showrooms, lanes
 void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app-open, test panel
 void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
+void BuildPlay(GameSceneContext& ctx);         // the avatar, cameras, controls, vehicle templates
+void BuildMissions(GameSceneContext& ctx);     // the six mission templates
+
+// The helicopter's template, set as the game manager's HelicopterTemplate (its own file).
+void BuildHelicopterTemplate(GameSceneContext& ctx);
+
+// The drivable vehicles: the garage's, in its catalogue's order, and the drivable versions of the
+// traffic models, by model number (the last one a motorbike). They live as long as the program.
+std::vector<const ObjectTemplate*> PlayerVehicleTemplates();
+std::vector<const ObjectTemplate*> DrivableTrafficTemplates();
 
 }  // namespace qm

@@ -64,9 +64,9 @@ TEST_F(RunnerRun, PathsMustBeUniqueAndMayNameDeepDescendants) {
       "expect active Btn_Quit_Open\n",
       "inline");
   EXPECT_EQ(runner.failed(), 0) << out.str();
-  runner.RunLine("expect exists Btn_OpenStore");  // on the main menu and during play
+  runner.RunLine("expect exists Btn_EnterExit");  // on the car and on the motorbike controls
   EXPECT_EQ(runner.failed(), 1);
-  EXPECT_NE(out.str().find("2 objects match Btn_OpenStore"), std::string::npos);
+  EXPECT_NE(out.str().find("2 objects match Btn_EnterExit"), std::string::npos);
   runner.RunLine("expect field MyGameManager.CurrentDummyCarNo !3");
   runner.RunLine("expect field MyGameManager._carsInGarageData[1].VehicleName \"Muscle V8\"");
   runner.RunLine("expect field MyGameManager.MainMenuPanel MainMenuPanel");

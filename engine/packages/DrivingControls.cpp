@@ -1,0 +1,36 @@
+#include "engine/packages/DrivingControls.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/packages/CarController.h"
+
+namespace qm {
+
+void DrivingControls::TakeOver(GameObject* vehicle) { Car = vehicle ? vehicle->GetComponent<CarController>() : nullptr; }
+
+void DrivingControls::FixedUpdate() {
+  CarController* car = Car.get();
+  if (!car || !car->ControlOn) return;
+  const float pedals = (ThrottleHeld ? 1.0f : 0.0f) - (BrakeHeld ? 1.0f : 0.0f);
+  const float arrows = (RightHeld ? 1.0f : 0.0f) - (LeftHeld ? 1.0f : 0.0f);
+  car->ThrottleInput = Mathf::Clamp(Input::GetAxis("Vertical") + pedals, -1.0f, 1.0f);
+  car->SteerInput = Mathf::Clamp(Input::GetAxis("Horizontal") + arrows, -1.0f, 1.0f);
+  car->HandbrakeInput = HandbrakeHeld || Input::GetKey(KeyCode::Space);
+}
+
+void DrivingControls::Reflect(Reflector& r) {
+  r.Field("Car", Car);
+  r.Field("ThrottleHeld", ThrottleHeld);
+  r.Field("BrakeHeld", BrakeHeld);
+  r.Field("LeftHeld", LeftHeld);
+  r.Field("RightHeld", RightHeld);
+  r.Field("HandbrakeHeld", HandbrakeHeld);
+  r.Method("TakeOver", this, &DrivingControls::TakeOver);
+  r.Method("Throttle", this, &DrivingControls::Throttle);
+  r.Method("Brake", this, &DrivingControls::Brake);
+  r.Method("SteerLeft", this, &DrivingControls::SteerLeft);
+  r.Method("SteerRight", this, &DrivingControls::SteerRight);
+  r.Method("Handbrake", this, &DrivingControls::Handbrake);
+}
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+#include "engine/packages/VehicleCamera.h"
+
+#include "engine/core/Time.h"
+
+namespace qm {
+
+void VehicleCamera::SetTarget(Transform* target) {
+  Target = target;
+  followed_ = nullptr;
+}
+
+void VehicleCamera::LateUpdate() { Follow(Time::deltaTime()); }
+
+void VehicleCamera::Follow(float dt) {
+  Transform* target = Target.get();
+  if (!target) return;
+  Transform* self = transform();
+  const Vector3 at = target->position();
+  const float wantedYaw = target->eulerAngles().y, wantedHeight = at.y + Height;
+  float yaw = wantedYaw, height = wantedHeight;
+  if (followed_ == target) {
+    yaw = Mathf::LerpAngle(self->eulerAngles().y, wantedYaw, RotationDamping * dt);
+    height = Mathf::Lerp(self->position().y, wantedHeight, HeightDamping * dt);
+  }
+  followed_ = target;
+  Vector3 pos = at - Quaternion::Euler(0, yaw, 0) * Vector3::forward() * Distance;
+  pos.y = height;
+  self->SetPosition(pos);
+  self->LookAt(at);
+}
+
+void VehicleCamera::Reflect(Reflector& r) {
+  r.Field("Target", Target);
+  r.Field("Distance", Distance);
+  r.Field("Height", Height);
+  r.Field("HeightDamping", HeightDamping);
+  r.Field("RotationDamping", RotationDamping);
+  r.Method("SetTarget", this, &VehicleCamera::SetTarget);
+}
+
+}  // namespace qm

@@ -1,0 +1,102 @@
+// The six mission templates, Mission0 ... Mission5: each holds its enemies Enemy1, Enemy2, ... (a
+// body capsule and a detection box on the enemy's own object, health, a pistol's damage, an audio
+// source), the route WayPoints0, WayPoints1, ... its guards walk, and its end point EndPoint. An
+// enemy's death counts towards the mission through the game manager.
+#include "engine/audio/Audio.h"
+#include "engine/packages/Damage.h"
+#include "engine/packages/Health.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Layers.h"
+#include "game/Detection.h"
+#include "game/MyGameManager.h"
+#include "scenes/Scenes.h"
+
+namespace qm {
+
+namespace {
+
+// World places on the sidewalks (the enemies stand and walk there) and on roads (the end points).
+struct MissionSpec {
+  Vector3 place;                   // the template's own placement
+  std::vector<Vector3> enemies;    // world positions
+  std::vector<Vector3> route;      // world positions, on walkable ground
+  Vector3 endPoint;
+  Vector3 endSize;
+};
+
+const MissionSpec kMissions[] = {
+    // 0: a rat hiding by the docks; the way out is the slipway.
+    {{-80, 0.15f, -128.5f}, {{-80, 0.15f, -128.5f}}, {{-92, 0.15f, -128.5f}, {-68, 0.15f, -128.5f}},
+     {-40, 1.5f, -140}, {10, 3, 8}},
+    // 1: two watchers of the warehouse on the north ring.
+    {{-80, 0.15f, 128.5f}, {{-80, 0.15f, 128.5f}, {-70, 0.15f, 128.5f}},
+     {{-92, 0.15f, 128.5f}, {-68, 0.15f, 128.5f}}, {-120, 1.5f, 120}, {12, 3, 12}},
+    // 2: the courier's robbers on the east ring.
+    {{128.5f, 0.15f, 0}, {{128.5f, 0.15f, -8}, {128.5f, 0.15f, 0}, {128.5f, 0.15f, 8}},
+     {{128.5f, 0.15f, -20}, {128.5f, 0.15f, 20}}, {120, 1.5f, -40}, {12, 3, 12}},
+    // 3: the stolen shipment by the park.
+    {{0, 0.15f, -31.5f}, {{-15, 0.15f, -31.5f}, {-5, 0.15f, -31.5f}, {5, 0.15f, -31.5f}, {15, 0.15f, -31.5f}},
+     {{-25, 0.15f, -31.5f}, {25, 0.15f, -31.5f}}, {0, 1.5f, 40}, {12, 3, 12}},
+    // 4: the Vipers on the west ring.
+    {{-128.5f, 0.15f, 0},
+     {{-128.5f, 0.15f, -16}, {-128.5f, 0.15f, -8}, {-128.5f, 0.15f, 0}, {-128.5f, 0.15f, 8}, {-128.5f, 0.15f, 16}},
+     {{-128.5f, 0.15f, -25}, {-128.5f, 0.15f, 25}}, {-40, 1.5f, 120}, {12, 3, 12}},
+    // 5: the leader's guard on the street west of the heliport.
+    {{48.5f, 0.15f, 0},
+     {{48.5f, 0.15f, -20}, {48.5f, 0.15f, -12}, {48.5f, 0.15f, -4}, {48.5f, 0.15f, 4}, {48.5f, 0.15f, 12},
+      {48.5f, 0.15f, 20}},
+     {{48.5f, 0.15f, -27}, {48.5f, 0.15f, 27}}, {40, 1.5f, 120}, {12, 3, 12}},
+};
+
+GameObject* Child(GameObject& root, const std::string& name, Vector3 world) {
+  GameObject* go = Runtime::Current()->CreateGameObject(name, root.transform());
+  go->transform()->SetPosition(world);
+  return go;
+}
+
+void Enemy(GameObject& root, int number, Vector3 at) {
+  GameObject* enemy = Child(root, "Enemy" + std::to_string(number), at);
+  auto* body = enemy->AddComponent<CapsuleCollider>();
+  body->SetRadius(0.35f);
+  body->SetHeight(1.8f);
+  body->SetCenter({0, 0.9f, 0});
+  auto* detection = enemy->AddComponent<BoxCollider>();
+  detection->SetSize({14, 3, 14});
+  detection->SetCenter({0, 1.5f, 0});
+  detection->SetIsTrigger(true);
+  auto* health = enemy->AddComponent<Health>();
+  if (MyGameManager* gm = MyGameManager::Instance) health->OnDeath.AddPersistentListener(gm, "EnemyKilledFn");
+  enemy->AddComponent<Damage>()->DamageAmount = 8;
+  enemy->AddComponent<AudioSource>();
+  Child(*enemy, "Pistol", at + Vector3{0.3f, 1.25f, 0.35f});
+}
+
+void BuildMission(GameObject& root, const MissionSpec& m) {
+  root.transform()->SetPosition(m.place);
+  for (size_t i = 0; i < m.enemies.size(); ++i) Enemy(root, static_cast<int>(i) + 1, m.enemies[i]);
+  for (size_t i = 0; i < m.route.size(); ++i) Child(root, "WayPoints" + std::to_string(i), m.route[i]);
+  GameObject* end = Child(root, "EndPoint", m.endPoint);
+  end->layer = Layers::IgnoreRaycast;
+  auto* box = end->AddComponent<BoxCollider>();
+  box->SetSize(m.endSize);
+  box->SetIsTrigger(true);
+  end->AddComponent<Detection>()->IsThisEndPoint = true;
+}
+
+template <int N>
+void MissionTemplate(GameObject& root) { BuildMission(root, kMissions[N]); }
+
+const ObjectTemplate kTemplates[] = {
+    {"Mission0", MissionTemplate<0>}, {"Mission1", MissionTemplate<1>}, {"Mission2", MissionTemplate<2>},
+    {"Mission3", MissionTemplate<3>}, {"Mission4", MissionTemplate<4>}, {"Mission5", MissionTemplate<5>},
+};
+
+}  // namespace
+
+void BuildMissions(GameSceneContext& ctx) {
+  std::vector<MissionData>& list = ctx.gm->_MissionData;
+  for (size_t i = 0; i < list.size() && i < std::size(kTemplates); ++i) list[i].MissionTemplate = &kTemplates[i];
+}
+
+}  // namespace qm
