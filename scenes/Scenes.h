@@ -30,6 +30,7 @@ void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app
 void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
 void BuildPlay(GameSceneContext& ctx);         // the avatar, cameras, controls, vehicle templates
 void BuildMissions(GameSceneContext& ctx);     // the six mission templates
+void BuildActors(GameSceneContext& ctx);       // grenades, impacts, draw distances, props, pedestrians
 
 // The helicopter's template, set as the game manager's HelicopterTemplate (its own file).
 void BuildHelicopterTemplate(GameSceneContext& ctx);

@@ -15,6 +15,7 @@ void Weapon::Reflect(Reflector& r) {
   r.Field("SpreadAngle", SpreadAngle);
   r.Field("HitMask", HitMask);
   r.Field("ShotSound", ShotSound);
+  r.Field("OnFiring", OnFiring.Listeners);
 }
 
 }  // namespace qm
