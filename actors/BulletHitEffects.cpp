@@ -23,7 +23,7 @@ GameObject* BulletHitEffects::Place(const ObjectTemplate& effect, Vector3 point,
 
 // A copy of that effect waiting for a hit; else a new one while there is room; else the oldest.
 BulletHitEffects::Copy* BulletHitEffects::Reusable(const ObjectTemplate& effect) {
-  std::erase_if(copies_, [](const Copy& c) { return !c.object || c.object->IsDestroyRequested(); });
+  ForgetDestroyed();
   Copy* oldest = nullptr;
   for (Copy& c : copies_) {
     if (c.effect != &effect) continue;
@@ -35,7 +35,13 @@ BulletHitEffects::Copy* BulletHitEffects::Reusable(const ObjectTemplate& effect)
   return oldest;
 }
 
+// A copy goes with what it was attached to.
+void BulletHitEffects::ForgetDestroyed() {
+  std::erase_if(copies_, [](const Copy& c) { return !c.object || c.object->IsDestroyRequested(); });
+}
+
 void BulletHitEffects::AfterUpdate() {
+  ForgetDestroyed();
   const double now = rt_.time().time;
   for (Copy& c : copies_)
     if (c.shown && now >= c.until) PutAway(c);

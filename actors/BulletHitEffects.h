@@ -32,6 +32,7 @@ class BulletHitEffects final : public RuntimeModule {
     bool shown = false;
   };
   Copy* Reusable(const ObjectTemplate& effect);
+  void ForgetDestroyed();
   static void PutAway(Copy& c);
 
   Runtime& rt_;

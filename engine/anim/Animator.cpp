@@ -179,7 +179,7 @@ void Animator::FireDueEvents(double now) {
   for (;;) {
     int best = -1;
     for (int i = 0; i < pendingCount_; ++i)
-      if (now + 1e-9 >= pending_[static_cast<size_t>(i)].due &&
+      if (now + 1e-6 >= pending_[static_cast<size_t>(i)].due &&
           (best < 0 || pending_[static_cast<size_t>(i)].due < pending_[static_cast<size_t>(best)].due))
         best = i;
     if (best < 0 || !isActiveAndEnabled()) return;
