@@ -33,6 +33,9 @@ constexpr Vector3 kProps[] = {
     {-48.5f, kSidewalkProp, -55}, {-100, kSidewalkProp, 48.5f}, {100, kSidewalkProp, 48.5f},
 };
 
+constexpr Vector3 kFragPlace{76, 0.3f, -56};
+constexpr Vector3 kSmokePlace{74, 0.3f, -56};
+
 struct Walk {
   Vector3 from, to;
 };
@@ -107,9 +110,10 @@ class ActorsBuilder {
   }
 
  private:
+  // On the garage's forecourt, beside the player's car.
   void Grenades() {
-    for (const ObjectTemplate* t : {&kFragGrenade, &kSmokeGrenade})
-      rt_.Instantiate(*t, ctx_.world->transform())->SetActive(false);
+    rt_.Instantiate(kFragGrenade, kFragPlace, {}, ctx_.world->transform())->SetActive(false);
+    rt_.Instantiate(kSmokeGrenade, kSmokePlace, {}, ctx_.world->transform())->SetActive(false);
   }
 
   // The barrels spin while the trigger is pulled with the minigun in hand.

@@ -107,8 +107,8 @@ Rigidbody* Body(GameObject& root, Vector3 size, float bottom, float mass) {
 void Driver(GameObject& root, GameObject& driver, Vector3 seat) {
   driver.AddComponent<Animator>();
   GameObject* hands = Child(driver, "hands", {0, 0.75f, 0.3f});
+  // Upright: a centred wheel blends back to the hands' start rotation.
   GameObject* wheel = Child(root, "SteeringWheel", seat + Vector3{0, 0.75f, 0.45f});
-  wheel->transform()->SetLocalRotation(Quaternion::Euler(-20, 0, 0));
   GameObject* pedals = Child(root, "Pedals", seat + Vector3{0, -0.1f, 0.75f});
   auto* pose = driver.AddComponent<CarDriverHandler>();
   pose->hands = hands;

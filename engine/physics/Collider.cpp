@@ -2,6 +2,7 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ReflectProperty.h"
 #include "engine/physics/PhysicsCasts.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -86,6 +87,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
 
 void Collider::Reflect(Reflector& r) {
   Rigidbody* body = attachedRigidbody();
+  ReflectEnabled(r, *this);
   r.ReadOnly("isTrigger", isTrigger_);
   r.ReadOnly("attachedRigidbody", body);
 }

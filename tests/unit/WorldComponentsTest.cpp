@@ -4,11 +4,14 @@
 #include "actors/LimitRenderDistance.h"
 #include "actors/UnfreezeManager.h"
 #include "actors/WalkingPeopleHealth.h"
+#include "engine/packages/Health.h"
+#include "engine/packages/PedestrianWalker.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderer.h"
 #include "tests/unit/ActorsTestKit.h"
+#include "tests/unit/PhysicsTestKit.h"
 
 namespace qm {
 namespace {
@@ -145,6 +148,41 @@ TEST_F(PedestrianTest, DiedShrinksTheCapsuleAndFreezesTheBodyTwiceTheSame) {
   auto* bare = rt.CreateGameObject("Pedestrian1")->AddComponent<WalkingPeopleHealth>();
   bare->Died();
   Frames(1);
+}
+
+class PedestrianWalkTest : public testkit::PhysicsScene {};
+
+TEST_F(PedestrianWalkTest, WalksItsRouteBackAndForthAndLiesStillOnceDead) {
+  Ground();
+  GameObject* go = Object("Pedestrian0", {0, 0.05f, 0});
+  go->SetActive(false);
+  auto* capsule = go->AddComponent<CapsuleCollider>();
+  capsule->SetRadius(0.3f);
+  capsule->SetHeight(1.75f);
+  capsule->SetCenter({0, 0.875f, 0});
+  auto* body = go->AddComponent<Rigidbody>();
+  body->SetMass(70);
+  body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+  auto* health = go->AddComponent<Health>();
+  auto* death = go->AddComponent<WalkingPeopleHealth>();
+  health->OnDeath.AddPersistentListener(death, "Died");
+  auto* walker = go->AddComponent<PedestrianWalker>();
+  walker->Route = {{0, 0, 0}, {0, 0, 5}};
+  go->SetActive(true);
+
+  Seconds(2);
+  EXPECT_NEAR(body->position().z, 1.3f * 2 - 0.4f, 0.35f) << "about 1.3 m/s towards the far end";
+  EXPECT_NEAR(body->position().x, 0, 0.01f);
+  EXPECT_NEAR(go->transform()->forward().z, 1, 1e-3f) << "facing where it goes";
+  Seconds(4);
+  EXPECT_EQ(walker->NextPoint, 0) << "turned back at the far end";
+  EXPECT_LT(body->velocity().z, -1);
+
+  health->TakeDamage(1000);
+  EXPECT_TRUE(body->isKinematic());
+  const Vector3 fell = body->position();
+  Seconds(1);
+  testkit::ExpectNear(body->position(), fell, 1e-4f, "the dead lie still");
 }
 
 }  // namespace
