@@ -17,7 +17,7 @@ bool Fill(App& app, const std::vector<std::string>& args, std::string& error) {
   }
   const std::string& kind = args[1];
   const bool fills = args[2] == "yes";
-  auto& fill = app.env().adnet.fill;
+  auto& fill = AdNetworkControl::Of(app.env()).fill;
   if (kind == "all") {
     for (const char* k : kKinds) fill[k] = fills;
     return true;
@@ -34,7 +34,7 @@ bool Latency(App& app, const std::vector<std::string>& args, std::string& error)
     error = "adnet latency takes a number of seconds, 0 or more";
     return false;
   }
-  app.env().adnet.latency = seconds;
+  AdNetworkControl::Of(app.env()).latency = seconds;
   return true;
 }
 

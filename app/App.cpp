@@ -3,14 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/net/WebRequest.h"
+#include "engine/store/Store.h"
+#include "scenes/GameSettings.h"
 #include "scenes/Scenes.h"
 
 namespace qm {
+
+namespace {
+constexpr const char* kUserAgent = "Quellmarsh/1.0";
+}
 
 App::App(AppOptions options) : options_(std::move(options)) {
   env_ = std::make_unique<Environment>(options_.profileDir);
   env_->log.echo = options_.echoLog;
   for (auto& [k, v] : options_.settings) env_->settings.Set(k, v);
+  RegisterGameSettings(env_->settings);
+  // Opened now, as the device has it before the game starts: a damaged store is set aside at once.
+  Store::Of(*env_);
 }
 
 App::~App() { End(); }
@@ -18,6 +28,7 @@ App::~App() { End(); }
 void App::Launch() {
   End();
   runtime_ = std::make_unique<Runtime>(*env_, RuntimeOptions{options_.seed, options_.fps});
+  runtime_->GetModule<WebRequests>().userAgent = kUserAgent;
   RegisterScenes(*runtime_);
   runtime_->LoadSceneImmediately(0);
   runtime_->RunFrame();

@@ -37,6 +37,8 @@ bool ParsePath(const std::string& path, std::vector<Segment>& out) {
   return !out.empty();
 }
 
+bool VectorPart(const FieldHandle& h, const std::string& name, FieldHandle& out);
+
 // Applies the indices of a segment, then continues with the next segment or hands over the leaf.
 bool Descend(const FieldHandle& h, const std::vector<Segment>& segs, size_t seg, size_t idx, const FieldUse& use,
              std::string& error);
@@ -66,6 +68,8 @@ bool Descend(const FieldHandle& h, const std::vector<Segment>& segs, size_t seg,
     return true;
   }
   if (h.kind == FieldKind::Record) return Continue(h.ptr, h.reflect, segs, seg + 1, use, error);
+  if (FieldHandle part; segs[seg + 1].indices.empty() && VectorPart(h, segs[seg + 1].name, part))
+    return Descend(part, segs, seg + 1, 0, use, error);
   if (h.kind == FieldKind::Object) {
     // Fields of the referenced component, when the reference is to one.
     auto* c = dynamic_cast<Component*>(h.getObject(h.ptr));
@@ -74,6 +78,21 @@ bool Descend(const FieldHandle& h, const std::vector<Segment>& segs, size_t seg,
         c, [](void* p, Reflector& r) { static_cast<Component*>(p)->Reflect(r); }, segs, seg + 1, use, error);
   }
   return error = segs[seg].name + " has no fields", false;
+}
+
+// `.x`, `.y`, `.z`, `.w` of a vector or quaternion (`.r` ... `.a` of a colour) as a number field.
+bool VectorPart(const FieldHandle& h, const std::string& name, FieldHandle& out) {
+  if (name.size() != 1) return false;
+  static const std::string kAxes = "xyzw", kChannels = "rgba";
+  size_t i = kAxes.find(name[0]);
+  size_t n = h.kind == FieldKind::Vector2 ? 2 : h.kind == FieldKind::Vector3 ? 3 : h.kind == FieldKind::Quaternion ? 4 : 0;
+  if (h.kind == FieldKind::Color) i = kChannels.find(name[0]), n = 4;
+  if (n == 0 || i == std::string::npos || i >= n) return false;
+  out = FieldHandle{};
+  out.kind = FieldKind::Float;
+  out.ptr = static_cast<float*>(h.ptr) + i;  // the types are plain runs of floats
+  out.readOnly = h.readOnly;
+  return true;
 }
 
 bool Near(double a, double b, double tol, bool angles) {
@@ -172,12 +191,15 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
     case FieldKind::Float:
     case FieldKind::Double:
     case FieldKind::Enum: {
+      // `<V` and `>V` hold when the number is below / above V.
+      const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
       double want;
-      if (!ParseFloat(expected, want)) return false;
+      if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
                    : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
                                                 : *static_cast<double*>(h.ptr);
+      if (bound) return bound == '<' ? got < want : got > want;
       return Near(got, want, tol, angles);
     }
     case FieldKind::Vector2:

@@ -13,6 +13,7 @@
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
 #include "engine/packages/Joystick.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/UI.h"
@@ -252,6 +253,8 @@ void Runner::Execute(const Args& w) {
     CmdWait(w);
   } else if (c == "frames") {
     CmdFrames(w);
+  } else if (c == "steps") {
+    CmdSteps(w);
   } else if (c == "settle") {
     CmdSettle(w);
   } else if (c == "press") {
@@ -328,6 +331,17 @@ void Runner::CmdFrames(const Args& w) {
   if (!ParseInt(w[1], n) || n < 0) throw Failure{"frames needs a whole number"};
   if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
   RunFrames(n);
+}
+
+void Runner::CmdSteps(const Args& w) {
+  if (w.size() < 2) throw Failure{"steps needs N"};
+  long long n;
+  if (!ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
+  Runtime& rt = Rt();
+  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
+  PhysicsWorld& world = rt.GetModule<PhysicsWorld>();
+  const long long until = world.stepCount() + n;
+  while (app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() < until) app_.Frame();
 }
 
 void Runner::CmdSettle(const Args& w) {
@@ -479,7 +493,7 @@ void Runner::CmdSet(const Args& w) {
 // ---------------------------------------------------------------- profile
 
 void Runner::CmdStore(const Args& w) {
-  Store& store = app_.env().store();
+  Store& store = Store::Of(app_.env());
   if (w[1] == "clear") return store.DeleteAll();
   if (w[1] != "set" || w.size() < 4) throw Failure{"store set KEY VALUE, or store clear"};
   const std::string& v = w[3];
@@ -601,7 +615,7 @@ void Runner::CmdExpectLines(const Args& w) {
 
 void Runner::CmdExpectStore(const Args& w) {
   if (w.size() < 4) throw Failure{"expect store KEY VALUE|absent"};
-  auto v = app_.env().store().Get(w[2]);
+  auto v = Store::Of(app_.env()).Get(w[2]);
   const std::string& want = w[3];
   if (want == "absent") return Expect(!v, w[2] + " is stored");
   if (!v) return Fail(w[2] + " is absent");

@@ -50,6 +50,7 @@ class Runner {
   // commands
   void CmdWait(const Args& w);
   void CmdFrames(const Args& w);
+  void CmdSteps(const Args& w);
   void CmdSettle(const Args& w);
   void CmdPress(const Args& w);
   void CmdCall(const Args& w);

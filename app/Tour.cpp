@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
+#include "app/TourPlay.h"
 #include "engine/ui/UI.h"
 #include "promo/Kivo_Handler.h"
 
@@ -94,6 +95,8 @@ class Narrator {
       Line("advert", "shows " + a + " (slot " + b + ")");
     } else if (kind == "ad-hide" || kind == "ad-destroy") {
       Line("advert", (kind == "ad-hide" ? "hides " : "destroys ") + a + " (slot " + b + ")");
+    } else if (kind == "vibrate") {
+      Line("phone", "vibrates");
     } else if (kind == "appopen-load" || kind == "appopen-show") {
       Line("advert", kind == "appopen-load" ? "loads the app-open advert" : "shows the app-open advert");
     } else {
@@ -187,20 +190,18 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   narrator.Say("Pressing the main-menu banner opens its game's store page.");
   run("press MainBanner1");
 
-  narrator.Say("In the weapon store the player watches a rewarded video for 100 coins.");
-  run("press MainMenuPanel/Btn_OpenStore");
-  run("press VideoAdBtnStore");
-  run("frames 1");
-  run("adnet finish");
-  run("frames 2");
-  run("settle");
-  run("press StorePanel/Btn_CloseStore");
-
   narrator.Say("An interstitial advert appears behind its loading cover, then the slot reloads.");
   run("call AdmobManager.ShowInterstitial");
   run("wait 2.1");
   run("adnet finish");
   run("wait 3");
+  run("settle");
+
+  narrator.Say("Into the city.");
+  PlayTour(app, runner, [&](const std::string& text) { narrator.Say(text); });
+  narrator.Say("Home: the game scene reloads to the main menu.");
+  run("press GamePlayPanel/Btn_BackToHome");
+  run("wait 0.5");
   run("settle");
 
   narrator.Say("The back key on the main menu asks whether to quit; again closes the question.");

@@ -1,13 +1,12 @@
 // The cost of a log line with numbers and of a one-shot sound (its journal entry), each on a warm
-// log and journal that have long since filled and are dropping their oldest records.
-//
-// Targets: a log line of four texts and two numbers at most 100 ns, a one-shot sound at most 100 ns;
-// no heap allocation in either (allocations_per_op 0). For comparison, BM_LogLineAsString builds
-// the same line as a std::string first, the way the log was written before.
+// log and journal that have long since filled and are dropping their oldest records, neither
+// allocating. For comparison, BM_LogLineAsString builds the same line as a std::string first, the
+// way the log was written before.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/BenchTable.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Runtime.h"
 #include "tests/support/AllocationCounter.h"
@@ -55,6 +54,8 @@ void BM_LogLine(benchmark::State& state) {
   for (auto _ : state) line();
 }
 BENCHMARK(BM_LogLine);
+QM_BENCH_FIGURE("Log line of four texts and two numbers", "ns", AtMost(100), TimeOf("BM_LogLine"));
+QM_BENCH_FIGURE("Heap allocations per log line", "allocs", AtMost(0), CounterOf("BM_LogLine", "allocations_per_op"));
 
 void BM_LogLineAsString(benchmark::State& state) {
   Environment env;
@@ -81,6 +82,8 @@ void BM_OneShotSound(benchmark::State& state) {
   for (auto _ : state) play();
 }
 BENCHMARK(BM_OneShotSound);
+QM_BENCH_FIGURE("One-shot sound", "ns", AtMost(100), TimeOf("BM_OneShotSound"));
+QM_BENCH_FIGURE("Heap allocations per one-shot sound", "allocs", AtMost(0), CounterOf("BM_OneShotSound", "allocations_per_op"));
 
 }  // namespace
 }  // namespace qm

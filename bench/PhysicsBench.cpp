@@ -1,13 +1,15 @@
-// Physics benchmarks on a representative city block grid: the fixed step with 30 wheeled cars
-// awake and 70 kinematic cars on rails, and batches of 10,000 ray and sphere casts of 15 m.
-// Targets: a step at most 1 ms; 10,000 rays at most 5 ms; sphere casts at most twice the rays.
-// Each benchmark also reports the heap blocks Bullet took per iteration, expected 0 (the C++
-// heap of steady frames is counted by the runtime benchmarks).
+// Physics benchmarks: fixed steps with cars that keep driving (a block grid with 30 cars and 70
+// kinematic cars on rails; the game's city with 50 cars and 50 crates run into), and batches of
+// ray casts, sphere casts and overlaps into a block grid of their own. Each benchmark owns its
+// runtime and city, fails when it measured nothing (no hits, no moving cars), and counts every
+// heap allocation of its loop with the tests' allocation counter.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTable.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
@@ -15,7 +17,11 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WheelCollider.h"
+#include "scenes/CityLayout.h"
+#include "scenes/SceneKit.h"
+#include "scenes/Scenes.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/MovingTraffic.h"
 
 namespace qm {
 namespace {
@@ -25,20 +31,20 @@ constexpr float kBlock = 50.0f;   // block pitch
 constexpr float kRoad = 12.0f;    // road width
 constexpr float kCity = kBlocks * kBlock;
 
-// The city, its traffic and its cars; built once per benchmark.
-struct City {
+constexpr std::array<float, kBlocks + 1> kStreets = {0, 50, 100, 150, 200, 250, 300, 350, 400};
+
+// A block grid built the way the game's city is, with kinematic cars on rails; each benchmark
+// builds its own.
+struct BlockCity {
   Environment env;
   Runtime rt{env, RuntimeOptions{7, 50}};
   std::vector<GameObject*> rails;
   std::vector<float> railPhase;
-  std::vector<Rigidbody*> cars;
   RandomSource random{11};
 
-  City() {
+  explicit BlockCity(int railCars) {
     Statics();
-    for (int i = 0; i < 70; ++i) Rail(i);
-    for (int i = 0; i < 30; ++i) Car(i);
-    for (int i = 0; i < 100; ++i) Step();  // settle: cars on their springs and moving
+    for (int i = 0; i < railCars; ++i) Rail(i);
   }
 
   PhysicsWorld& world() { return rt.GetModule<PhysicsWorld>(); }
@@ -123,62 +129,12 @@ struct City {
     }
   }
 
-  void Car(int i) {
-    // Cars circle on the roads' crossings, spread over the grid.
-    const int cx = 1 + i % 6, cz = 1 + i / 6;
-    GameObject* car = rt.CreateGameObject("Car" + std::to_string(i));
-    car->transform()->SetPosition({cx * kBlock, 0.3f, cz * kBlock});
-    car->transform()->SetRotation(Quaternion::Euler(0, static_cast<float>(i) * 50.0f, 0));
-    auto* b = car->AddComponent<BoxCollider>();
-    b->SetSize({1.8f, 0.6f, 4.2f});
-    b->SetCenter({0, 0.75f, 0});
-    auto* rb = car->AddComponent<Rigidbody>();
-    rb->SetMass(1200);
-    rb->SetDrag(0.3f);
-    rb->SetCenterOfMass({0, 0.35f, 0});
-    const Vector3 at[] = {{-0.8f, 0.45f, 1.35f}, {0.8f, 0.45f, 1.35f}, {-0.8f, 0.45f, -1.35f}, {0.8f, 0.45f, -1.35f}};
-    for (int w = 0; w < 4; ++w) {
-      GameObject* wheel = rt.CreateGameObject("Wheel", car->transform());
-      wheel->transform()->SetLocalPosition(at[w]);
-      auto* wc = wheel->AddComponent<WheelCollider>();
-      wc->radius = 0.35f;
-      wc->suspensionDistance = 0.2f;
-      if (w < 2) wc->steerAngle = 12;
-      else wc->motorTorque = 300;
-    }
-    cars.push_back(rb);
-  }
-
   float t = 0;
-  void Step() {
-    t += 0.02f;
+  void MoveRails() {
+    t += testsupport::MovingTraffic::kStep;
     MoveRails(t);
-    world().FixedStep(0.02f);
   }
 };
-
-City& TheCity() {
-  static City city;
-  return city;
-}
-
-void ReportAllocations(benchmark::State& state, long long before) {
-  state.counters["btAllocs/iter"] =
-      static_cast<double>(PhysicsWorld::heapAllocations() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-}
-
-// Target: at most 1 ms per step.
-void BM_PhysicsStep_30WheeledAwake_70Kinematic(benchmark::State& state) {
-  City& city = TheCity();
-  for (int i = 0; i < 50; ++i) city.Step();
-  const long long before = PhysicsWorld::heapAllocations();
-  for (auto _ : state) city.Step();
-  ReportAllocations(state, before);
-  int awake = 0;
-  for (Rigidbody* rb : city.cars) awake += !rb->IsSleeping();
-  state.counters["carsAwake"] = awake;
-}
-BENCHMARK(BM_PhysicsStep_30WheeledAwake_70Kinematic)->Unit(benchmark::kMicrosecond);
 
 struct Casts {
   std::vector<Vector3> origins, directions;
@@ -192,60 +148,127 @@ struct Casts {
   }
 };
 
-// Target: at most 5 ms per 10,000 rays.
-void BM_Raycast15m_x10000(benchmark::State& state) {
-  City& city = TheCity();
-  static Casts casts;
-  (void)city;
-  RaycastHit hit;
-  int hits = 0;
-  const long long before = PhysicsWorld::heapAllocations();
-  for (auto _ : state) {
-    hits = 0;
-    for (size_t i = 0; i < casts.origins.size(); ++i) hits += Physics::Raycast(casts.origins[i], casts.directions[i], hit, 15.0f);
-    benchmark::DoNotOptimize(hits);
+// The game scene's city, with the navigation mesh and lanes it builds.
+struct GameCity {
+  Environment env;
+  Runtime rt{env, RuntimeOptions{7, 50}};
+  GameCity() {
+    rt.RegisterScene({1, "GameScene", [](Runtime& r) {
+                        GameSceneContext ctx{r};
+                        ctx.world = MakeObject(r, "World", nullptr);
+                        BuildCity(ctx);
+                      }});
+    rt.LoadSceneImmediately(1);
   }
-  ReportAllocations(state, before);
-  state.counters["hitRatio"] = hits / 10000.0;
+};
+
+constexpr int kWarmUpSteps = 3000;  // a minute: Bullet's recycled blocks reach their peak
+constexpr int kTimedSteps = 3000;
+
+// Steps `traffic` (after `before`, which moves whatever else moves), then reports what moved and
+// what the heap gave; fails when the cars stood still.
+template <class Before>
+void StepTraffic(benchmark::State& state, testsupport::MovingTraffic& traffic, int cars, Before&& before) {
+  for (int i = 0; i < kWarmUpSteps; ++i) before(), traffic.Step();
+  const double distance = traffic.carDistance();
+  const long long hits = traffic.collisions(true) + traffic.collisions(false);
+  const alloc::Scope allocations;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    before();
+    traffic.Step();
+    ++steps;
+  }
+  const double allocs = static_cast<double>(allocations.count());
+  const double speed = (traffic.carDistance() - distance) / (static_cast<double>(std::max<int64_t>(steps, 1)) *
+                                                             testsupport::MovingTraffic::kStep * cars);
+  state.counters["allocs/step"] = allocs / static_cast<double>(std::max<int64_t>(steps, 1));
+  state.counters["carSpeed_mps"] = speed;
+  state.counters["collisions/s"] = static_cast<double>(traffic.collisions(true) + traffic.collisions(false) - hits) /
+                                   (static_cast<double>(std::max<int64_t>(steps, 1)) * testsupport::MovingTraffic::kStep);
+  state.counters["carsMoving"] = traffic.carsFasterThan(2.0f);
+  state.counters["restarts"] = traffic.restarts();
+  if (steps == 0 || speed < 2.0) state.SkipWithError("the cars did not keep driving");
+}
+
+void BM_PhysicsStep_30Driving_70Kinematic(benchmark::State& state) {
+  BlockCity city(70);
+  testsupport::MovingTraffic traffic(city.rt, kStreets, 30, 0, 3.0f);
+  StepTraffic(state, traffic, 30, [&city] { city.MoveRails(); });
+}
+BENCHMARK(BM_PhysicsStep_30Driving_70Kinematic)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+QM_BENCH_FIGURE("Physics step: 30 cars driving, 70 kinematic on rails", "ms", AtMost(1.0),
+                TimeOf("BM_PhysicsStep_30Driving_70Kinematic"));
+
+void BM_PhysicsStep_100MovingInGameCity(benchmark::State& state) {
+  GameCity city;
+  testsupport::MovingTraffic traffic(city.rt, City::kStreetLines, 50, 50);
+  StepTraffic(state, traffic, 50, [] {});
+  if (traffic.collisions(true) == 0) state.SkipWithError("the crates were never run into");
+}
+BENCHMARK(BM_PhysicsStep_100MovingInGameCity)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+QM_BENCH_FIGURE("Physics step: 50 cars driving, 50 crates, game city", "ms", AtMost(1.0),
+                TimeOf("BM_PhysicsStep_100MovingInGameCity"));
+QM_BENCH_FIGURE("Heap allocations per step, 100 moving bodies", "allocs/step", AtMost(0),
+                CounterOf("BM_PhysicsStep_100MovingInGameCity", "allocs/step"));
+
+// A block grid with its rail cars spread over the roads, for the casts.
+struct CastCity : BlockCity {
+  Casts casts;
+  CastCity() : BlockCity(70) {
+    MoveRails(10.0f);
+    world().FixedStep(testsupport::MovingTraffic::kStep);
+  }
+  // The casts go through the game's query functions, which read the running runtime's world.
+  bool Current() { return PhysicsWorld::Current() == &world(); }
+};
+
+template <class Cast>
+void CastBatch(benchmark::State& state, size_t count, Cast&& cast) {
+  CastCity city;
+  if (!city.Current()) return state.SkipWithError("the casts would not reach this benchmark's world");
+  long long hits = 0, casts = 0;
+  const alloc::Scope allocations;
+  for (auto _ : state) {
+    int n = 0;
+    for (size_t i = 0; i < count; ++i) n += cast(city.casts.origins[i], city.casts.directions[i]);
+    benchmark::DoNotOptimize(n);
+    hits += n;
+    casts += static_cast<long long>(count);
+  }
+  state.counters["allocs/iter"] = static_cast<double>(allocations.count()) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["hitRatio"] = casts ? static_cast<double>(hits) / static_cast<double>(casts) : 0.0;
+  if (hits == 0) state.SkipWithError("no cast hit anything");
+}
+
+void BM_Raycast15m_x10000(benchmark::State& state) {
+  RaycastHit hit;
+  CastBatch(state, 10000, [&hit](Vector3 o, Vector3 d) { return Physics::Raycast(o, d, hit, 15.0f); });
 }
 BENCHMARK(BM_Raycast15m_x10000)->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("10,000 ray casts of 15 m", "ms", AtMost(5.0), TimeOf("BM_Raycast15m_x10000"));
+QM_BENCH_FIGURE("Heap allocations per 10,000 ray casts", "allocs", AtMost(0), CounterOf("BM_Raycast15m_x10000", "allocs/iter"));
 
-// Target: at most twice BM_Raycast15m_x10000. Radius 1, the traffic sensors' sphere.
+// Radius 1, the traffic sensors' sphere.
 void BM_SphereCast15m_x10000(benchmark::State& state) {
-  City& city = TheCity();
-  static Casts casts;
-  (void)city;
   RaycastHit hit;
-  int hits = 0;
-  const long long before = PhysicsWorld::heapAllocations();
-  for (auto _ : state) {
-    hits = 0;
-    for (size_t i = 0; i < casts.origins.size(); ++i)
-      hits += Physics::SphereCast(casts.origins[i] + Vector3{0, 1, 0}, 1.0f, casts.directions[i], hit, 15.0f);
-    benchmark::DoNotOptimize(hits);
-  }
-  ReportAllocations(state, before);
-  state.counters["hitRatio"] = hits / 10000.0;
+  CastBatch(state, 10000, [&hit](Vector3 o, Vector3 d) {
+    return Physics::SphereCast(o + Vector3{0, 1, 0}, 1.0f, d, hit, 15.0f);
+  });
 }
 BENCHMARK(BM_SphereCast15m_x10000)->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("10,000 sphere casts against 10,000 rays", "x", AtMost(2.0),
+                Ratio(TimeOf("BM_SphereCast15m_x10000"), TimeOf("BM_Raycast15m_x10000")));
+QM_BENCH_FIGURE("Heap allocations per 10,000 sphere casts", "allocs", AtMost(0),
+                CounterOf("BM_SphereCast15m_x10000", "allocs/iter"));
 
-// No target of its own; checks that overlaps allocate nothing.
 void BM_OverlapSphere10m_x1000(benchmark::State& state) {
-  City& city = TheCity();
-  static Casts casts;
-  (void)city;
   Collider* found[64];
-  int total = 0;
-  const long long before = PhysicsWorld::heapAllocations();
-  for (auto _ : state) {
-    total = 0;
-    for (size_t i = 0; i < 1000; ++i) total += Physics::OverlapSphereNonAlloc(casts.origins[i], 10.0f, found);
-    benchmark::DoNotOptimize(total);
-  }
-  ReportAllocations(state, before);
+  CastBatch(state, 1000, [&found](Vector3 o, Vector3) { return Physics::OverlapSphereNonAlloc(o, 10.0f, found); });
 }
 BENCHMARK(BM_OverlapSphere10m_x1000)->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("Heap allocations per 1,000 sphere overlaps", "allocs", AtMost(0),
+                CounterOf("BM_OverlapSphere10m_x1000", "allocs/iter"));
 
 }  // namespace
 }  // namespace qm
-

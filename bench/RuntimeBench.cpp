@@ -1,19 +1,12 @@
 // Runtime costs: a frame of many idle components, resuming a waiting timed sequence, heap use of
 // steady frames, and start-up to the main menu.
-//
-// Targets: 10,000 idle components at most 0.3 ms a frame on one core; one resume of a waiting
-// sequence at most 100 ns; no heap allocation in a steady frame; launch to the main menu of the game
-// scene under 100 ms on top of building the city and its navigation mesh, which has its own target
-// (BM_CityAndNavMeshBuild, under 300 ms).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/App.h"
-#include "engine/store/Store.h"
+#include "bench/BenchTable.h"
 #include "engine/core/Runtime.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/store/Store.h"
 #include "tests/support/AllocationCounter.h"
 
 
@@ -48,6 +41,7 @@ void BM_FrameOfIdleComponents(benchmark::State& state) {
   state.counters["components"] = n;
 }
 BENCHMARK(BM_FrameOfIdleComponents)->Arg(10000)->Unit(benchmark::kMillisecond);
+QM_BENCH_FIGURE("Frame of 10,000 idle components", "ms", AtMost(0.3), TimeOf("BM_FrameOfIdleComponents/10000"));
 
 // The cost of one resume: a frame with `n` waiting sequences minus an empty frame, per sequence.
 void BM_ResumeWaitingSequence(benchmark::State& state) {
@@ -61,13 +55,15 @@ void BM_ResumeWaitingSequence(benchmark::State& state) {
   for (auto _ : state) rt.RunFrame();
   state.SetItemsProcessed(state.iterations() * n);  // items/s: resumes per second
 }
-BENCHMARK(BM_ResumeWaitingSequence)->Arg(10000);
+BENCHMARK(BM_ResumeWaitingSequence)->Arg(0)->Arg(10000);
+QM_BENCH_FIGURE("Resume of a waiting sequence", "ns", AtMost(100),
+                Per(Difference(TimeOf("BM_ResumeWaitingSequence/10000"), TimeOf("BM_ResumeWaitingSequence/0")), 10000));
 
 // Steady frames of the game's main menu, with sequences waiting and delayed calls pending.
 void BM_SteadyFrameAllocations(benchmark::State& state) {
   AppOptions options;
   App app(options);
-  app.env().store().SetInt("review", 5);
+  Store::Of(app.env()).SetInt("review", 5);
   app.Launch();
   for (int i = 0; i < 200; ++i) app.Frame();
   // The start-up's web requests (cross-promotion feeds and images) finish before steady play.
@@ -86,27 +82,33 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     app.Frame();
     ++frames;
   }
-  const double per = frames ? static_cast<double>(allocations.count()) / static_cast<double>(frames) : 0;
-  state.counters["allocations_per_frame"] = per;
-  if (allocations.count() != 0) state.SkipWithError("steady frames allocate on the heap");
+  if (frames == 0) return state.SkipWithError("no frame ran");
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations.count()) / static_cast<double>(frames);
 }
 BENCHMARK(BM_SteadyFrameAllocations);
+QM_BENCH_FIGURE("Heap allocations per steady frame", "allocs", AtMost(0),
+                CounterOf("BM_SteadyFrameAllocations", "allocations_per_frame"));
 
 void BM_StartupToMainMenu(benchmark::State& state) {
+  bool baked = true;
   for (auto _ : state) {
     AppOptions options;
     App app(options);
-    app.env().store().SetInt("review", 5);
+    Store::Of(app.env()).SetInt("review", 5);
     app.Launch();
     Runtime* rt = app.runtime();
     while (rt->activeSceneIndex() != 1) app.Frame();
     app.Frame();  // the game scene's start-up shows the menu
-    benchmark::DoNotOptimize(rt->Find("MainMenuPanel"));
+    GameObject* menu = rt->Find("MainMenuPanel");
+    if (!menu || !menu->activeInHierarchy()) return state.SkipWithError("the main menu did not show");
+    GameObject* nav = rt->Find("NavMesh");
+    baked = baked && nav && nav->GetComponent<NavMeshSurface>()->fromBakedFile();
   }
+  if (!baked) state.SkipWithError("the game scene built its navigation mesh: the build's bake is missing or stale");
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond);
+// The city's navigation mesh comes baked by the build.
+QM_BENCH_FIGURE("Launch to the main menu, city included", "ms", AtMost(50), TimeOf("BM_StartupToMainMenu"));
 
 }  // namespace
 }  // namespace qm
-
-BENCHMARK_MAIN();

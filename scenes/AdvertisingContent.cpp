@@ -6,6 +6,7 @@
 #include "ads/AdsPersonlize.h"
 #include "ads/CallAppOpenAd.h"
 #include "ads/testingss.h"
+#include "scenes/GameSettings.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
@@ -14,6 +15,7 @@ namespace qm {
 namespace {
 
 void AdManager(GameSceneContext& ctx) {
+  RegisterGameSettings(ctx.rt.env().settings);
   const Settings& s = ctx.rt.env().settings;
   auto unit = [&s](const char* kind, int n) { return s.Get(std::string("ad_unit_") + kind + "_" + std::to_string(n)); };
   GameObject* root = MakeObject(ctx.rt, "AdmobManager", nullptr);

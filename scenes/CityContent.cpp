@@ -1,5 +1,6 @@
-// The game scene's streets, buildings, trigger volumes, showrooms, the navigation mesh and the
-// traffic lanes, built from the city plan.
+// The game scene's streets, buildings, trigger volumes, showrooms, the navigation mesh (baked at
+// build time, built here only when the bake is missing or stale) and the traffic lanes, built from
+// the city plan.
 #include <map>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "game/MyGameManager.h"
 #include "scenes/CityLanes.h"
 #include "scenes/CityLayout.h"
+#include "scenes/CityNavMesh.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
@@ -49,7 +51,7 @@ class CityBuilder {
     Helicopter();
     Showrooms();
     Lanes();
-    surface_->BuildNavMesh();
+    NavigationMesh(plan);
   }
 
  private:
@@ -65,8 +67,6 @@ class CityBuilder {
     go->transform()->SetPositionAndRotation(b.center, b.rotation);
     go->AddComponent<BoxCollider>()->SetSize(b.size);
     if (City::OnRoadLayer(b.part)) go->layer = roadLayer_;
-    int area = City::NavArea(b.part);
-    if (area >= 0) surface_->source.AddBoxTop(b.center, b.size, b.rotation, area);
     byName_[b.name] = go;
     return go;
   }
@@ -115,6 +115,13 @@ class CityBuilder {
       return;
     }
     obj->transform()->SetPositionAndRotation(where, Quaternion::identity());
+  }
+
+  void NavigationMesh(const City::Plan& plan) {
+    City::AddWalkableGeometry(plan, surface_->source);
+    surface_->settings = City::NavMeshSettings();
+    surface_->bakedFile = City::BakedNavMeshFile();
+    surface_->LoadOrBuildNavMesh();
   }
 
   void Lanes() {

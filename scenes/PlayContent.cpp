@@ -7,6 +7,7 @@
 #include "engine/packages/Damage.h"
 #include "engine/packages/DrivingControls.h"
 #include "engine/packages/Health.h"
+#include "engine/packages/Joystick.h"
 #include "engine/packages/MiniMap.h"
 #include "engine/packages/OrbitCamera.h"
 #include "engine/packages/ThirdPersonCamera.h"
@@ -112,6 +113,7 @@ class PlayBuilder {
 
   void OnFootControls() {
     GameObject* p = gm_->TPSControlPanel.get();
+    avatar_->MoveStick = MakeObject(rt_, "MoveStick", p)->AddComponent<Joystick>();
     MakeButton(rt_, p, avatar_, "Jump");
     Hold(p, "Btn_HoldFire", hands_, "HoldFire");
   }

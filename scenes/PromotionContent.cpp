@@ -6,6 +6,7 @@
 #include "game/MyGameManager.h"
 #include "promo/Kivo_Handler.h"
 #include "promo/Kivo_Manager.h"
+#include "scenes/GameSettings.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
@@ -42,6 +43,7 @@ std::string FeedAddress(Runtime& rt, const std::string& setting) {
 
 void BuildPromotion(GameSceneContext& ctx) {
   Runtime& rt = ctx.rt;
+  RegisterGameSettings(rt.env().settings);
   const Settings& settings = rt.env().settings;
   auto* manager = MakeObject(rt, "Kivo_Manager", nullptr)->AddComponent<Kivo_Manager>();
   if (std::string feed = FeedAddress(rt, settings.Get("promo_feed_url")); !feed.empty()) manager->Kivo_AdURL = feed;

@@ -29,7 +29,8 @@ struct CarSpec {
   float track;
   float wheelRadius;
   float travel;       // suspension distance
-  float motor;        // torque per driven wheel
+  float accel;        // metres per second squared at full throttle, as far as the tyres allow
+  bool allWheelDrive;
   float maxSpeed;
 };
 
@@ -42,16 +43,16 @@ struct BikeSpec {
   float maxSpeed;
 };
 
-constexpr CarSpec kStreetCruiser{"StreetCruiser", {1.8f, 0.7f, 4.3f}, 1250, 2.7f, 1.6f, 0.34f, 0.2f, 850, 36};
-constexpr CarSpec kMuscleV8{"MuscleV8", {1.9f, 0.65f, 4.6f}, 1450, 2.8f, 1.65f, 0.36f, 0.2f, 1150, 42};
-constexpr CarSpec kInterceptor{"Interceptor", {1.9f, 0.7f, 4.8f}, 1500, 2.9f, 1.65f, 0.36f, 0.2f, 1250, 45};
-constexpr CarSpec kSportGT{"SportGT", {1.9f, 0.55f, 4.4f}, 1300, 2.7f, 1.65f, 0.34f, 0.15f, 1300, 50};
-constexpr CarSpec kMonsterTruck{"MonsterTruck", {2.4f, 1.2f, 5.0f}, 2600, 3.2f, 2.1f, 0.7f, 0.45f, 2800, 30};
+constexpr CarSpec kStreetCruiser{"StreetCruiser", {1.8f, 0.7f, 4.3f}, 1250, 2.7f, 1.6f, 0.34f, 0.2f, 4.5f, false, 36};
+constexpr CarSpec kMuscleV8{"MuscleV8", {1.9f, 0.65f, 4.6f}, 1450, 2.8f, 1.65f, 0.36f, 0.2f, 5.5f, false, 42};
+constexpr CarSpec kInterceptor{"Interceptor", {1.9f, 0.7f, 4.8f}, 1500, 2.9f, 1.65f, 0.36f, 0.2f, 6.5f, true, 45};
+constexpr CarSpec kSportGT{"SportGT", {1.9f, 0.55f, 4.4f}, 1300, 2.7f, 1.65f, 0.34f, 0.15f, 7.5f, true, 50};
+constexpr CarSpec kMonsterTruck{"MonsterTruck", {2.4f, 1.2f, 5.0f}, 2600, 3.2f, 2.1f, 0.7f, 0.45f, 5.0f, true, 30};
 constexpr BikeSpec kDesertBike{"DesertBike", 230, 1.45f, 0.33f, 420, 34};
 
-constexpr CarSpec kTrafficSedan{"DrivableSedan", {1.8f, 0.7f, 4.4f}, 1300, 2.7f, 1.6f, 0.34f, 0.2f, 800, 34};
-constexpr CarSpec kTrafficHatch{"DrivableHatchback", {1.7f, 0.75f, 3.8f}, 1100, 2.4f, 1.5f, 0.32f, 0.2f, 700, 32};
-constexpr CarSpec kTrafficVan{"DrivableVan", {2.0f, 1.3f, 5.0f}, 2200, 3.1f, 1.75f, 0.38f, 0.25f, 1500, 28};
+constexpr CarSpec kTrafficSedan{"DrivableSedan", {1.8f, 0.7f, 4.4f}, 1300, 2.7f, 1.6f, 0.34f, 0.2f, 4.5f, false, 34};
+constexpr CarSpec kTrafficHatch{"DrivableHatchback", {1.7f, 0.75f, 3.8f}, 1100, 2.4f, 1.5f, 0.32f, 0.2f, 4.5f, false, 32};
+constexpr CarSpec kTrafficVan{"DrivableVan", {2.0f, 1.3f, 5.0f}, 2200, 3.1f, 1.75f, 0.38f, 0.25f, 4.0f, true, 28};
 constexpr BikeSpec kTrafficScooter{"DrivableScooter", 180, 1.3f, 0.3f, 300, 26};
 
 int PlayerLayer() { return std::max(0, LayerMask::NameToLayer("Player")); }
@@ -124,9 +125,12 @@ void BuildCar(GameObject& root, const CarSpec& c) {
   const float mount = c.wheelRadius + c.travel / 2;  // at rest the root sits on the road
   Body(root, c.body, mount, c.mass);
   auto* car = root.AddComponent<CarController>();
-  car->MotorTorque = c.motor;
+  const float driven = c.allWheelDrive ? 4.0f : 2.0f;
+  car->AllWheelDrive = c.allWheelDrive;
+  car->MotorTorque = c.accel * c.mass * c.wheelRadius / driven;
+  car->ReverseTorque = 3.0f * c.mass * c.wheelRadius / driven;
   car->MaxSpeed = c.maxSpeed;
-  car->BrakeTorque = 1.8f * c.mass;
+  car->BrakeTorque = 2.0f * c.mass * c.wheelRadius;  // 8 m/s2 on four wheels, short of locking them
   car->HandbrakeTorque = 4 * c.mass;
   car->ParkingBrakeTorque = 1.2f * c.mass;
   car->AntiRoll = 5.5f * c.mass;

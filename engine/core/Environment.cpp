@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "engine/store/Store.h"
-
 namespace qm {
 
 Environment::Environment(std::string profileDir) : profileDir_(std::move(profileDir)) {
@@ -13,19 +11,15 @@ Environment::Environment(std::string profileDir) : profileDir_(std::move(profile
     if (ec) log.Write(LogLevel::Error, "profile: cannot create " + profileDir_ + ": " + ec.message());
     settings.LoadFile(ProfilePath("settings.json"), log);
   }
-  ReopenStore();
 }
 
-Environment::~Environment() = default;
+Environment::~Environment() {
+  while (!services_.empty()) services_.pop_back();
+}
 
 std::string Environment::ProfilePath(const std::string& relative) const {
   if (profileDir_.empty()) return relative;
   return (std::filesystem::path(profileDir_) / relative).string();
-}
-
-void Environment::ReopenStore() {
-  store_.reset();
-  store_ = std::make_unique<Store>(profileDir_.empty() ? "" : ProfilePath("store.db"), &log);
 }
 
 }  // namespace qm

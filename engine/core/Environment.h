@@ -1,10 +1,13 @@
-// What outlives one run of the application: the profile directory and its store, the deployment
-// settings, the log and the journal, and the state of the simulated device (network, ad network).
+// What outlives one run of the application: the profile directory, the deployment settings, the
+// log and the journal, the device's network, and the host-side state of the engine pieces above
+// this folder (the persistent store, the simulated ad network's controls), kept as services.
 // The host (the executable, a scenario, a test) owns it; each launch gets a fresh Runtime over it.
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Journal.h"
 #include "engine/core/Log.h"
@@ -12,16 +15,11 @@
 
 namespace qm {
 
-class Store;
-
-// Controls of the simulated ad network (scenario `adnet` commands).
-struct AdNetworkControl {
-  std::map<std::string, bool> fill;  // per kind; absent means filled
-  double latency = 0.5;              // seconds of simulated real time before a load answers
-  bool Fills(const std::string& kind) const {
-    auto it = fill.find(kind);
-    return it == fill.end() || it->second;
-  }
+// State that an engine piece keeps for the host across launches. A service is created on first
+// use, with the environment, and destroyed with it, the last created first.
+class EnvironmentService {
+ public:
+  virtual ~EnvironmentService() = default;
 };
 
 class Environment {
@@ -29,22 +27,32 @@ class Environment {
   // An empty profile directory keeps everything in memory (unit tests).
   explicit Environment(std::string profileDir = "");
   ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
 
   const std::string& profileDir() const { return profileDir_; }
   // Absolute path of a file inside the profile directory.
   std::string ProfilePath(const std::string& relative) const;
-  Store& store() { return *store_; }
-  void ReopenStore();
+
+  // The service of type T (an EnvironmentService constructible from the environment), created on
+  // first use.
+  template <class T>
+  T& Service() {
+    for (auto& [type, service] : services_)
+      if (type == typeid(T)) return static_cast<T&>(*service);
+    services_.emplace_back(typeid(T), std::make_unique<T>(*this));
+    return static_cast<T&>(*services_.back().second);
+  }
 
   LogSink log;
   Journal journal{&log};
   Settings settings;
   bool networkReachable = true;
-  AdNetworkControl adnet;
 
  private:
   std::string profileDir_;
-  std::unique_ptr<Store> store_;
+  // Few enough that a list beats a map; declared last, so services go before the log they write to.
+  std::vector<std::pair<std::type_index, std::unique_ptr<EnvironmentService>>> services_;
 };
 
 }  // namespace qm

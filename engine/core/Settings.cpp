@@ -6,31 +6,7 @@
 
 #include "engine/core/Log.h"
 
-#ifndef QM_ASSETS_DIR
-#define QM_ASSETS_DIR "assets"
-#endif
-
 namespace qm {
-
-std::string Settings::AssetsDir() { return QM_ASSETS_DIR; }
-
-Settings::Settings() {
-  values_ = {
-      {"store_url", "https://store.example.com"},
-      {"developer_name", "Zarnok Games"},
-      {"privacy_url", "https://example.com"},
-      {"promo_feed_url", "file://" + AssetsDir() + "/promo/feed.json"},
-      {"promo_backscreen_feed_url", "file://" + AssetsDir() + "/promo/backscreen.json"},
-      {"installed_packages", ""},
-      {"ad_test_mode", "false"},
-      {"ad_unit_appopen", "ca-app-pub-0000000000000000/9000000000"},
-  };
-  const char* kinds[] = {"banner", "interstitial", "rewarded", "rewardedinterstitial"};
-  for (int k = 0; k < 4; ++k)
-    for (int n = 0; n < 3; ++n)
-      values_["ad_unit_" + std::string(kinds[k]) + "_" + std::to_string(n)] =
-          "ca-app-pub-0000000000000000/" + std::to_string(1000000000 + k * 10 + n);
-}
 
 void Settings::LoadFile(const std::string& path, LogSink& log) {
   std::ifstream in(path);

@@ -196,6 +196,22 @@ bool NavMeshData::Build(const NavMeshBuildSource& source, const NavMeshBuildSett
     error = "could not pack the navigation data (too many vertices for one mesh?)";
     return false;
   }
+  return Init(data, dataSize, error);
+}
+
+bool NavMeshData::Adopt(std::span<const unsigned char> tile, const NavMeshBuildSettings& s, std::string& error) {
+  Clear();
+  settings_ = s;
+  auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+  if (!data) {
+    error = "out of memory for the navigation data";
+    return false;
+  }
+  std::memcpy(data, tile.data(), tile.size());
+  return Init(data, static_cast<int>(tile.size()), error);
+}
+
+bool NavMeshData::Init(unsigned char* data, int dataSize, std::string& error) {
   nav_ = dtAllocNavMesh();
   // The mesh owns the data only once it has taken it in.
   if (!nav_ || dtStatusFailed(nav_->init(data, dataSize, DT_TILE_FREE_DATA))) {
@@ -205,15 +221,22 @@ bool NavMeshData::Build(const NavMeshBuildSource& source, const NavMeshBuildSett
     return false;
   }
   query_ = dtAllocNavMeshQuery();
-  if (!query_ || dtStatusFailed(query_->init(nav_, s.queryNodes))) {
+  if (!query_ || dtStatusFailed(query_->init(nav_, settings_.queryNodes))) {
     Clear();
     error = "could not initialise the navigation query";
     return false;
   }
-  polygonCount_ = pmesh->npolys;
-  boundsMin_ = Load(pmesh->bmin);
-  boundsMax_ = Load(pmesh->bmax);
+  const dtMeshHeader& header = *reinterpret_cast<const dtMeshHeader*>(data);
+  polygonCount_ = header.polyCount - header.offMeshConCount;
+  boundsMin_ = Load(header.bmin);
+  boundsMax_ = Load(header.bmax);
   return true;
+}
+
+std::span<const unsigned char> NavMeshData::tileData() const {
+  const dtMeshTile* tile = nav_ ? static_cast<const dtNavMesh*>(nav_)->getTile(0) : nullptr;
+  if (!tile || !tile->data) return {};
+  return {tile->data, static_cast<size_t>(tile->dataSize)};
 }
 
 const dtQueryFilter& NavMeshData::FilterFor(int areaMask) {

@@ -1,8 +1,10 @@
-// One built navigation mesh and its queries: Recast voxelises the walkable triangles into polygons,
-// Detour answers nearest-point, border and path queries over them. Every buffer a query needs is
-// allocated once with the mesh, so queries allocate nothing. Main thread only (queries share buffers).
+// One navigation mesh and its queries: Recast voxelises the walkable triangles into polygons (or a
+// baked file brings them, see NavMeshFile), Detour answers nearest-point, border and path queries
+// over them. Every buffer a query needs is allocated once with the mesh, so queries allocate
+// nothing. Main thread only (queries share buffers).
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ class NavMeshData {
   // Border edges as pairs of points (two entries per edge).
   void GetBorderEdges(std::vector<Vector3>& out) const;
 
+  // The Detour tile the mesh is made of (empty when there is no mesh): what a baked file keeps.
+  std::span<const unsigned char> tileData() const;
+
   // The Detour objects, for callers that need a query this class does not offer.
   const dtNavMesh* detourMesh() const { return nav_; }
   dtNavMeshQuery* detourQuery() const { return query_; }
@@ -66,6 +71,11 @@ class NavMeshData {
 
  private:
   struct Buffers;
+  friend class NavMeshFile;
+  // Takes in a copy of Detour tile data that NavMeshFile has checked.
+  bool Adopt(std::span<const unsigned char> tile, const NavMeshBuildSettings& settings, std::string& error);
+  // Takes over `data` (allocated by Detour; freed on failure) and sets up the queries.
+  bool Init(unsigned char* data, int dataSize, std::string& error);
   bool MapOntoMesh(const float* point, unsigned int& ref, float* onMesh);
   Vector3 BorderNormal(unsigned int ref, const float* point, const float* borderPoint);
 

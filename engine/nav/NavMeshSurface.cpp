@@ -1,4 +1,4 @@
-// Builds the scene's navigation mesh and publishes it to the navigation queries.
+// Loads or builds the scene's navigation mesh and publishes it to the navigation queries.
 #include "engine/nav/NavMeshSurface.h"
 
 #include <chrono>
@@ -6,20 +6,48 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshFile.h"
 
 namespace qm {
+
+namespace {
+float MillisecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+}  // namespace
 
 bool NavMeshSurface::BuildNavMesh() {
   auto t0 = std::chrono::steady_clock::now();
   TriangleCount = source.triangleCount();
+  FromBakedFile = false;
   std::string error;
   bool ok = data_.Build(source, settings, error);
-  BuildMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  BuildMilliseconds = MillisecondsSince(t0);
   PolygonCount = data_.polygonCount();
   if (!ok) {
     Debug::LogError("NavMeshSurface " + name() + ": navigation mesh not built: " + error);
     return false;
   }
+  Publish();
+  return true;
+}
+
+bool NavMeshSurface::LoadOrBuildNavMesh() {
+  if (bakedFile.empty()) return BuildNavMesh();
+  auto t0 = std::chrono::steady_clock::now();
+  std::string detail;
+  NavMeshFileStatus status =
+      NavMeshFile::Load(bakedFile, NavMeshFile::Digest(source, settings), settings, data_, detail);
+  if (status != NavMeshFileStatus::Loaded) {
+    Debug::LogWarning("NavMeshSurface " + name() + ": the baked navigation mesh " + bakedFile + " is " +
+                      NavMeshFileStatusName(status) + (detail.empty() ? "" : " (" + detail + ")") +
+                      "; building the mesh instead");
+    return BuildNavMesh();
+  }
+  TriangleCount = source.triangleCount();
+  PolygonCount = data_.polygonCount();
+  FromBakedFile = true;
+  BuildMilliseconds = MillisecondsSince(t0);
   Publish();
   return true;
 }
@@ -42,7 +70,10 @@ void NavMeshSurface::Reflect(Reflector& r) {
   r.ReadOnly("PolygonCount", PolygonCount);
   r.ReadOnly("TriangleCount", TriangleCount);
   r.ReadOnly("BuildMilliseconds", BuildMilliseconds);
+  r.ReadOnly("BakedFile", bakedFile);
+  r.ReadOnly("FromBakedFile", FromBakedFile);
   r.Method("BuildNavMesh", this, &NavMeshSurface::BuildNavMesh);
+  r.Method("LoadOrBuildNavMesh", this, &NavMeshSurface::LoadOrBuildNavMesh);
 }
 
 }  // namespace qm

@@ -122,7 +122,7 @@ struct WebRequests::Worker {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quellmarsh/1.0");
+    if (!request->userAgent_.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request->userAgent_.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
@@ -223,6 +223,7 @@ void WebRequests::Send(const std::shared_ptr<WebRequest>& request) {
   rt_.env().journal.Write(JournalEffect::HttpGet, {request->url_});
   ++inFlight_;
   if (!request->limits) request->limits = defaults;
+  request->userAgent_ = userAgent;
   const std::string scheme = AddressScheme(request->url_);
   if (scheme == "http" || scheme == "https") {
     if (!rt_.env().networkReachable) return Fail(request, "Cannot connect to destination host: the device has no network");

@@ -89,6 +89,7 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
   friend class WebRequests;
   static const std::vector<unsigned char> kNoBytes;
   std::string url_;
+  std::string userAgent_;  // the module's, taken when the request is sent
   bool wantTexture_ = false;
   bool sent_ = false;
   long code_ = 0;
@@ -116,6 +117,8 @@ class WebRequests final : public RuntimeModule {
 
   // Limits of every request that does not set its own.
   WebRequestLimits defaults;
+  // The User-Agent header of http(s) requests; none when empty. The application sets its own.
+  std::string userAgent;
 
   void Send(const std::shared_ptr<WebRequest>& request);
   // Writes `bytes` to the absolute `path` on the worker thread; callers check the path first.

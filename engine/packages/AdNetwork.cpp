@@ -56,13 +56,13 @@ void AdNetwork::Post(std::function<void()> deliver) {
 }
 
 void AdNetwork::PostLoad(AdKind kind, std::function<void(const AdError*)> answer) {
-  const double latency = std::max(0.0, rt_.env().adnet.latency);
+  const double latency = std::max(0.0, AdNetworkControl::Of(rt_.env()).latency);
   auto deliver = [this, kind, answer = std::move(answer)] {
     // The network answers with what holds when the answer comes back.
     if (!rt_.env().networkReachable) {
       AdError error{2, "Network error"};
       answer(&error);
-    } else if (!rt_.env().adnet.Fills(AdKindName(kind))) {
+    } else if (!AdNetworkControl::Of(rt_.env()).Fills(AdKindName(kind))) {
       AdError error{3, "No fill"};
       answer(&error);
     } else {

@@ -1,8 +1,8 @@
 // The ad network's client library, simulated on the device: start-up, requests with extras, the
 // events of the advert objects, and the runtime module that answers loads and delivers events.
 //
-// A load answers after `env.adnet.latency` seconds of the runtime's real clock; whether it fills
-// follows `env.adnet` per kind and the device's network at the moment it answers. Every event is
+// A load answers after the controls' `latency` in seconds of the runtime's real clock; whether it
+// fills follows the controls per kind and the device's network at the moment it answers. Every event is
 // queued and delivered on the main thread at the start of a later frame, never inside the call that
 // caused it. Every request, show, hide and destroy writes its platform journal line.
 //
@@ -94,6 +94,20 @@ void Initialize(std::function<void(const InitializationStatus&)> done);
 }  // namespace MobileAds
 
 class FullScreenAd;
+
+// Controls of the simulated network (the scenario runner's `adnet` commands). They belong to the
+// host's environment, so they hold across launches.
+struct AdNetworkControl final : EnvironmentService {
+  explicit AdNetworkControl(Environment&) {}
+  static AdNetworkControl& Of(Environment& env) { return env.Service<AdNetworkControl>(); }
+
+  std::map<std::string, bool> fill;  // per kind; absent means filled
+  double latency = 0.5;              // seconds of simulated real time before a load answers
+  bool Fills(const std::string& kind) const {
+    auto it = fill.find(kind);
+    return it == fill.end() || it->second;
+  }
+};
 
 // The simulated network of one run of the application.
 class AdNetwork final : public RuntimeModule {

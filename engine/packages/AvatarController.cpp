@@ -6,6 +6,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/packages/Health.h"
+#include "engine/packages/Joystick.h"
 #include "engine/packages/PlayerLink.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
@@ -62,8 +63,9 @@ void AvatarController::FixedUpdate() {
 
   float walk = 0, turn = 0;
   if (auto* health = GetComponent<Health>(); !health || !health->IsDead()) {
-    walk = Deflection(Input::GetAxis("Vertical"), MoveInput.y);
-    turn = Deflection(Input::GetAxis("Horizontal"), MoveInput.x);
+    const Vector2 stick = MoveInput + (MoveStick ? MoveStick->Direction() : Vector2{});
+    walk = Deflection(Input::GetAxis("Vertical"), stick.y);
+    turn = Deflection(Input::GetAxis("Horizontal"), stick.x);
   }
   yaw_ = Mathf::Repeat(yaw_ + turn * TurnSpeed * dt, 360.0f);
   const Quaternion facing = Quaternion::Euler(0, yaw_, 0);
@@ -213,6 +215,7 @@ void AvatarController::Reflect(Reflector& r) {
   r.Field("StaminaRegen", StaminaRegen);
   r.Field("JumpMultiplier", JumpMultiplier);
   r.Field("Stamina", Stamina);
+  r.Field("MoveStick", MoveStick);
   r.Field("MoveInput", MoveInput);
   r.Field("AiCurrentObj", AiCurrentObj);
   r.ReadOnly("IsGrounded", IsGrounded);

@@ -5,7 +5,7 @@
 // controls where the avatar stands and reports falls into water (through PlayerLink).
 //
 // Input: the "Vertical" axis walks (beyond half way it runs), "Horizontal" turns, Space jumps;
-// on-screen controls write MoveInput and call Jump.
+// the on-screen stick (MoveStick) does the same, and so does MoveInput for other controls.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/math/Vector.h"
@@ -13,6 +13,7 @@
 namespace qm {
 
 class CapsuleCollider;
+class Joystick;
 
 class AvatarController final : public Component {
   QM_COMPONENT(AvatarController)
@@ -32,7 +33,8 @@ class AvatarController final : public Component {
   // ---- state
   float JumpMultiplier = 1.0f;
   float Stamina = 100.0f;
-  Vector2 MoveInput;                 // on-screen stick: x turns, y walks
+  Ref<Joystick> MoveStick;           // the on-screen stick: x turns, y walks
+  Vector2 MoveInput;                 // the same from other controls
   Ref<GameObject> AiCurrentObj;      // the traffic car the avatar stands next to
   bool IsGrounded = false;
   float VerticalSpeed = 0;
@@ -60,7 +62,6 @@ class AvatarController final : public Component {
   float Height() const;
   CapsuleCollider* capsule_ = nullptr;
   int carVolumes_ = 0;               // "PlayerCar" volumes the avatar is inside
-  int aiCarVolumes_ = 0;
   int heliVolumes_ = 0;
   float yaw_ = 0;
 };

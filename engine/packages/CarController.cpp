@@ -68,7 +68,7 @@ void CarController::Drive(float dt) {
     if (!w) continue;
     const bool front = i < 2;
     w->steerAngle = front ? SteerAngle : 0;
-    w->motorTorque = front ? 0 : motor;
+    w->motorTorque = front && !AllWheelDrive ? 0 : motor;
     w->brakeTorque = front ? brake : std::max(brake, rearBrake);
     if (!front) w->sidewaysFriction.stiffness = rearBrake > 0 ? rearGrip_ * HandbrakeGrip : rearGrip_;
   }
@@ -85,6 +85,7 @@ void CarController::AntiRollBar(WheelCollider* left, WheelCollider* right) {
 void CarController::Reflect(Reflector& r) {
   r.Field("Wheels", Wheels);
   r.Field("MotorTorque", MotorTorque);
+  r.Field("AllWheelDrive", AllWheelDrive);
   r.Field("ReverseTorque", ReverseTorque);
   r.Field("BrakeTorque", BrakeTorque);
   r.Field("HandbrakeTorque", HandbrakeTorque);

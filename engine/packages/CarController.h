@@ -1,5 +1,5 @@
 // The car-physics package's car controller: drives a car on its wheel colliders (the first two
-// front, steered; the last two rear, driven) from its inputs while its control flag is on and its
+// front, steered; the last two rear, driven, or all four) from its inputs while its control flag is on and its
 // engine runs. Throttle below zero brakes, and reverses once the car has stopped; the handbrake
 // locks the rear wheels and loosens their grip. Steering narrows with speed; an anti-roll bar per
 // axle and some downforce keep the car on its wheels. A car nobody drives holds its brakes.
@@ -22,6 +22,7 @@ class CarController final : public Component {
   // ---- tuning
   std::vector<Ref<WheelCollider>> Wheels;  // front left, front right, rear left, rear right
   float MotorTorque = 900;           // per driven wheel at full throttle, newton metres
+  bool AllWheelDrive = false;
   float ReverseTorque = 600;
   float BrakeTorque = 2200;          // per wheel at full brake
   float HandbrakeTorque = 5000;      // per rear wheel

@@ -31,8 +31,8 @@ class MotorbikeController final : public Component {
   float HighSpeedSteerAngle = 7;
   float HighSpeed = 28;
   float MaxLeanAngle = 35;
-  float UprightStiffness = 60;       // righting acceleration per radian of roll
-  float UprightDamping = 12;
+  float UprightStiffness = 900;      // righting acceleration per radian of roll
+  float UprightDamping = 60;
 
   // ---- inputs
   bool ActiveControl = false;

@@ -1,8 +1,9 @@
 // Bullet's memory: size-class free lists in front of the heap. Bullet creates and drops collision
 // algorithms and their child arrays whenever bodies start and stop touching, which in a city with
-// traffic happens every few steps; recycling the blocks keeps steady play off the heap. Blocks are
-// never handed back (the lists hold at most the peak), and like all of Bullet this runs on the main
-// thread only.
+// traffic happens every few steps, and its pair cache, manifold list, island and solver arrays grow
+// by doubling; recycling the blocks keeps steady play off the heap. Classes are powers of two up to
+// 16 MB (larger blocks go straight to the heap). Blocks are never handed back (the lists hold at
+// most the peak), and like all of Bullet this runs on the main thread only.
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <atomic>
@@ -16,9 +17,11 @@ namespace qm {
 namespace {
 
 constexpr size_t kHeader = 16;  // keeps the user block 16-byte aligned
-constexpr size_t kClasses[] = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
-constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+constexpr uint32_t kSmallestClass = 6;  // 64 bytes
+constexpr uint32_t kClassCount = 19;    // up to 16 MB
 constexpr uint32_t kLarge = 0xffffffffu;
+
+size_t ClassSize(uint32_t c) { return size_t{1} << (kSmallestClass + c); }
 
 struct FreeBlock {
   FreeBlock* next;
@@ -29,7 +32,7 @@ std::atomic<long long> g_heapAllocations{0};
 void* Allocate(size_t size) {
   const size_t need = size + kHeader;
   uint32_t c = 0;
-  while (c < kClassCount && kClasses[c] < need) ++c;
+  while (c < kClassCount && ClassSize(c) < need) ++c;
   char* block;
   if (c < kClassCount && g_free[c]) {
     FreeBlock* f = g_free[c];
@@ -37,7 +40,7 @@ void* Allocate(size_t size) {
     return f;
   }
   ++g_heapAllocations;
-  block = static_cast<char*>(std::malloc(c < kClassCount ? kClasses[c] : need));
+  block = static_cast<char*>(std::malloc(c < kClassCount ? ClassSize(c) : need));
   if (!block) return nullptr;
   *reinterpret_cast<uint32_t*>(block) = c < kClassCount ? c : kLarge;
   return block + kHeader;

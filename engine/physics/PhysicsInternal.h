@@ -24,6 +24,7 @@ class Collider;
 class Rigidbody;
 class WheelCollider;
 class Transform;
+class GameObject;
 }  // namespace qm
 
 namespace qm::physics_detail {
@@ -44,6 +45,8 @@ struct ObjInfo {
   bool inGrid = false;
   bool outside = false;
   int cells[4] = {0, 0, -1, -1};  // x0, z0, x1, z1
+  int32_t node = -1;              // first of its nodes (objects with a body)
+  size_t footprint = 0;           // pool nodes reserved for it
   uint32_t seen = 0;
   size_t gridIndex = 0;
   uint32_t layers = 0;
@@ -180,6 +183,7 @@ struct Impl final : btOverlapFilterCallback {
   std::vector<Pair> current, previous;
   std::vector<Event> events;
   QueryGrid grid;
+  std::vector<GameObject*> walk;  // scratch of Teleported
   bool gridRebuild = false;  // static colliders came beyond the grid's bounds
 
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -223,6 +227,8 @@ struct Impl final : btOverlapFilterCallback {
   void Integrate(float dt);
   void PushTransforms();
   void ClampFastBodies();
+  // Room in the contact and event buffers for what the bodies in the world can touch.
+  void ReserveContacts();
   void CollectContacts();
   void Deliver();
   void DeliverSide(const Event& e, bool sideA);
@@ -256,26 +262,38 @@ inline bool QueryGrid::Seen(ObjInfo& o) {
   return false;
 }
 
+template <class Test>
+void QueryGrid::VisitCell(size_t cell, Test&& test) {
+  const Cell& c = cells_[cell];
+  for (const GridEntry& e : c.statics) test(e);
+  for (int32_t n = c.moving; n != kNone; n = nodes_[static_cast<size_t>(n)].next) test(nodes_[static_cast<size_t>(n)].entry);
+}
+
+template <class Test>
+void QueryGrid::VisitOutside(Test&& test) {
+  for (const GridEntry& e : outside_) test(e);
+  for (int32_t n = outsideMoving_; n != kNone; n = nodes_[static_cast<size_t>(n)].next)
+    test(nodes_[static_cast<size_t>(n)].entry);
+}
+
 template <class Visit>
 void QueryGrid::WalkBox(const btVector3& lo, const btVector3& hi, const GridFilter& filter, Visit&& visit) {
   ++query_;
-  auto test = [&](const std::vector<GridEntry>& list) {
-    for (const GridEntry& e : list) {
-      if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) continue;
-      if (e.lo[0] > hi.x() || e.hi[0] < lo.x() || e.lo[1] > hi.y() || e.hi[1] < lo.y() || e.lo[2] > hi.z() ||
-          e.hi[2] < lo.z())
-        continue;
-      if (!Seen(*e.object)) visit(*e.object);
-    }
+  auto test = [&](const GridEntry& e) {
+    if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) return;
+    if (e.lo[0] > hi.x() || e.hi[0] < lo.x() || e.lo[1] > hi.y() || e.hi[1] < lo.y() || e.lo[2] > hi.z() ||
+        e.hi[2] < lo.z())
+      return;
+    if (!Seen(*e.object)) visit(*e.object);
   };
-  test(outside_);
+  VisitOutside(test);
   if (nx_ == 0) return;
   const int x0 = std::max(0, static_cast<int>(std::floor((lo.x() - x0_) / cell_)));
   const int z0 = std::max(0, static_cast<int>(std::floor((lo.z() - z0_) / cell_)));
   const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor((hi.x() - x0_) / cell_)));
   const int z1 = std::min(nz_ - 1, static_cast<int>(std::floor((hi.z() - z0_) / cell_)));
   for (int z = z0; z <= z1; ++z)
-    for (int x = x0; x <= x1; ++x) test(cells_[static_cast<size_t>(z * nx_ + x)]);
+    for (int x = x0; x <= x1; ++x) VisitCell(static_cast<size_t>(z * nx_ + x), test);
 }
 
 template <class Visit>
@@ -285,22 +303,20 @@ void QueryGrid::WalkSegment(const btVector3& from, const btVector3& to, float gr
   const btVector3 d = to - from;
   float inv[3];
   for (int i = 0; i < 3; ++i) inv[i] = std::fabs(d[i]) > 1e-12f ? 1.0f / d[i] : BT_LARGE_FLOAT;
-  auto test = [&](const std::vector<GridEntry>& list) {
-    for (const GridEntry& e : list) {
-      if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) continue;
-      float t0 = 0, t1 = tmax;
-      bool meets = true;
-      for (int i = 0; i < 3 && meets; ++i) {
-        float a = (e.lo[i] - grow - from[i]) * inv[i], b = (e.hi[i] + grow - from[i]) * inv[i];
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        meets = t0 <= t1;
-      }
-      if (meets && !Seen(*e.object)) visit(*e.object);
+  auto test = [&](const GridEntry& e) {
+    if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) return;
+    float t0 = 0, t1 = tmax;
+    bool meets = true;
+    for (int i = 0; i < 3 && meets; ++i) {
+      float a = (e.lo[i] - grow - from[i]) * inv[i], b = (e.hi[i] + grow - from[i]) * inv[i];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      meets = t0 <= t1;
     }
+    if (meets && !Seen(*e.object)) visit(*e.object);
   };
-  test(outside_);
+  VisitOutside(test);
   if (nx_ == 0) return;
   if (grow > 0) {
     // A swept sphere: the cells under the swept box that the segment passes within `grow` of,
@@ -334,14 +350,14 @@ void QueryGrid::WalkSegment(const btVector3& from, const btVector3& to, float gr
         }
         if (!meets) continue;
         if (!ordered) {
-          test(cells_[static_cast<size_t>(z * nx_ + x)]);
+          VisitCell(static_cast<size_t>(z * nx_ + x), test);
           continue;
         }
         int i = n++;
         while (i > 0 && order[i - 1].t > t0) order[i] = order[i - 1], --i;
         order[i] = {t0, z * nx_ + x};
       }
-    for (int i = 0; i < n && order[i].t <= tmax; ++i) test(cells_[static_cast<size_t>(order[i].index)]);
+    for (int i = 0; i < n && order[i].t <= tmax; ++i) VisitCell(static_cast<size_t>(order[i].index), test);
     return;
   }
   // Amanatides-Woo walk over the cells in x-z, clipped to the grid.
@@ -364,7 +380,7 @@ void QueryGrid::WalkSegment(const btVector3& from, const btVector3& to, float gr
   float nextX = mx ? (x0_ + (cx + (sx > 0 ? 1 : 0)) * cell_ - from.x()) / dx : BT_LARGE_FLOAT;
   float nextZ = mz ? (z0_ + (cz + (sz > 0 ? 1 : 0)) * cell_ - from.z()) / dz : BT_LARGE_FLOAT;
   for (;;) {
-    test(cells_[static_cast<size_t>(cz * nx_ + cx)]);
+    VisitCell(static_cast<size_t>(cz * nx_ + cx), test);
     const float next = std::min(nextX, nextZ);
     if (next > std::min(t1, tmax)) return;
     if (nextX < nextZ) {

@@ -29,6 +29,9 @@ constexpr float kTouchDistance = 0.01f;
 constexpr float kKinematicJump = 5.0f;
 constexpr float kSleepLinear = 0.08f;
 constexpr float kSleepAngular = 0.08f;
+// Room per body in the contact buffers: a car on the road touching a few others and a kerb.
+constexpr size_t kContactsPerBody = 24;
+constexpr size_t kPairsPerBody = 8;
 
 bool ChildShapePairCallback(const btCollisionShape* a, const btCollisionShape* b) {
   if (!g_steppingWorld) return true;
@@ -80,10 +83,7 @@ Impl::Impl(PhysicsWorld& w)
   dynamics.getSolverInfo().m_numIterations = 10;
   gCompoundChildShapePairCallback = &ChildShapePairCallback;
   gCompoundCompoundChildShapePairCallback = &ChildShapePairCallback;
-  raw.reserve(512);
-  current.reserve(256);
-  previous.reserve(256);
-  events.reserve(512);
+  ReserveContacts();
 }
 
 Impl::~Impl() {
@@ -698,6 +698,17 @@ void Impl::PushTransforms() {
 
 // ---------------------------------------------------------------- contacts
 
+void Impl::ReserveContacts() {
+  const size_t n = std::max<size_t>(bodies.size(), 32);
+  auto grow = [](auto& v, size_t need) {
+    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  };
+  grow(raw, kContactsPerBody * n);
+  grow(current, kPairsPerBody * n);
+  grow(previous, kPairsPerBody * n);
+  grow(events, 2 * kPairsPerBody * n);
+}
+
 void Impl::CollectContacts() {
   raw.clear();
   current.clear();
@@ -993,7 +1004,8 @@ void PhysicsWorld::SceneUnloaded() { impl_->PrepareQueries(); }
 void PhysicsWorld::Teleported(GameObject* go) {
   if (!go) return;
   impl_->Flush();
-  std::vector<GameObject*> stack{go};
+  std::vector<GameObject*>& stack = impl_->walk;
+  stack.assign(1, go);
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
@@ -1052,6 +1064,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
   b->rec_ = rec.get();
   impl_->bodies.push_back(std::move(rec));
   impl_->bodyList.push_back(b);
+  impl_->ReserveContacts();
   impl_->dirty = impl_->reassign = true;
 }
 

@@ -7,6 +7,7 @@ namespace {
 constexpr int kMaxCells = 4096;        // whole grid
 constexpr int kMaxObjectCells = 128;   // an object covering more cells goes on the outside list
 constexpr float kMinCell = 24.0f;
+constexpr float kFootprintSlack = 4.0f;  // metres: a body at 200 m/s sweeps this far in a step
 }  // namespace
 
 GridEntry QueryGrid::MakeEntry(ObjInfo& o) const {
@@ -29,20 +30,75 @@ bool QueryGrid::CellRange(const ObjInfo& o, int r[4]) const {
   return (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= kMaxObjectCells;
 }
 
+size_t QueryGrid::Footprint(const ObjInfo& o) const {
+  if (nx_ == 0) return 1;
+  // Any rotation of the object stays within its bounds' diagonal; the slack covers the sweep
+  // Bullet adds to the bounds of a fast body.
+  const btBroadphaseProxy* p = o.object->getBroadphaseHandle();
+  const float reach = (p->m_aabbMax - p->m_aabbMin).length() + kFootprintSlack;
+  if (!std::isfinite(reach)) return 1;
+  const size_t side = static_cast<size_t>(std::ceil(reach / cell_)) + 1;
+  return std::min<size_t>(side * side, kMaxObjectCells);
+}
+
+void QueryGrid::Reserve(ObjInfo& o) {
+  nodesReserved_ -= o.footprint;
+  o.footprint = o.body ? Footprint(o) : 0;
+  nodesReserved_ += o.footprint;
+  if (nodes_.capacity() < nodesReserved_) nodes_.reserve(std::max(nodesReserved_, 2 * nodes_.capacity()));
+}
+
+void QueryGrid::Link(ObjInfo& o, const GridEntry& e, int32_t list) {
+  int32_t n = freeNodes_;
+  if (n != kNone) {
+    freeNodes_ = nodes_[static_cast<size_t>(n)].next;
+  } else {
+    n = static_cast<int32_t>(nodes_.size());
+    nodes_.push_back({});
+  }
+  int32_t& head = Head(list);
+  Node& node = nodes_[static_cast<size_t>(n)];
+  node = {e, kNone, head, o.node, list};
+  if (head != kNone) nodes_[static_cast<size_t>(head)].prev = n;
+  head = n;
+  o.node = n;
+  ++nodesInUse_;
+}
+
 void QueryGrid::Place(ObjInfo& o) {
   const GridEntry e = MakeEntry(o);
   int r[4];
   o.outside = !CellRange(o, r);
+  if (!o.outside) std::copy(r, r + 4, o.cells);
+  if (o.body) {
+    if (o.outside) return Link(o, e, kOutside);
+    for (int z = r[1]; z <= r[3]; ++z)
+      for (int x = r[0]; x <= r[2]; ++x) Link(o, e, z * nx_ + x);
+    return;
+  }
   if (o.outside) {
     outside_.push_back(e);
     return;
   }
-  std::copy(r, r + 4, o.cells);
   for (int z = r[1]; z <= r[3]; ++z)
-    for (int x = r[0]; x <= r[2]; ++x) cells_[static_cast<size_t>(z * nx_ + x)].push_back(e);
+    for (int x = r[0]; x <= r[2]; ++x) cells_[static_cast<size_t>(z * nx_ + x)].statics.push_back(e);
 }
 
 void QueryGrid::Unplace(ObjInfo& o) {
+  if (o.body) {
+    while (o.node != kNone) {
+      Node& node = nodes_[static_cast<size_t>(o.node)];
+      if (node.prev != kNone) nodes_[static_cast<size_t>(node.prev)].next = node.next;
+      else Head(node.list) = node.next;
+      if (node.next != kNone) nodes_[static_cast<size_t>(node.next)].prev = node.prev;
+      const int32_t n = o.node;
+      o.node = node.nextOfObject;
+      node.next = freeNodes_;
+      freeNodes_ = n;
+      --nodesInUse_;
+    }
+    return;
+  }
   auto drop = [&o](std::vector<GridEntry>& v) {
     for (size_t i = 0; i < v.size(); ++i)
       if (v[i].object == &o) {
@@ -56,7 +112,7 @@ void QueryGrid::Unplace(ObjInfo& o) {
     return;
   }
   for (int z = o.cells[1]; z <= o.cells[3]; ++z)
-    for (int x = o.cells[0]; x <= o.cells[2]; ++x) drop(cells_[static_cast<size_t>(z * nx_ + x)]);
+    for (int x = o.cells[0]; x <= o.cells[2]; ++x) drop(cells_[static_cast<size_t>(z * nx_ + x)].statics);
 }
 
 void QueryGrid::Insert(ObjInfo& o, uint32_t layers, bool trigger) {
@@ -64,14 +120,19 @@ void QueryGrid::Insert(ObjInfo& o, uint32_t layers, bool trigger) {
   o.inGrid = true;
   o.layers = layers;
   o.trigger = trigger;
+  o.node = kNone;
+  o.footprint = 0;
   o.gridIndex = all_.size();
   all_.push_back(&o);
+  Reserve(o);
   Place(o);
 }
 
 void QueryGrid::Remove(ObjInfo& o) {
   if (!o.inGrid) return;
   Unplace(o);
+  nodesReserved_ -= o.footprint;
+  o.footprint = 0;
   all_[o.gridIndex] = all_.back();
   all_[o.gridIndex]->gridIndex = o.gridIndex;
   all_.pop_back();
@@ -89,6 +150,10 @@ void QueryGrid::Update(ObjInfo& o) {
   }
   // Same cells: refresh the copies of the bounds.
   const GridEntry e = MakeEntry(o);
+  if (o.body) {
+    for (int32_t n = o.node; n != kNone; n = nodes_[static_cast<size_t>(n)].nextOfObject) nodes_[static_cast<size_t>(n)].entry = e;
+    return;
+  }
   auto refresh = [&](std::vector<GridEntry>& v) {
     for (GridEntry& x : v)
       if (x.object == &o) {
@@ -98,7 +163,7 @@ void QueryGrid::Update(ObjInfo& o) {
   };
   if (o.outside) return refresh(outside_);
   for (int z = o.cells[1]; z <= o.cells[3]; ++z)
-    for (int x = o.cells[0]; x <= o.cells[2]; ++x) refresh(cells_[static_cast<size_t>(z * nx_ + x)]);
+    for (int x = o.cells[0]; x <= o.cells[2]; ++x) refresh(cells_[static_cast<size_t>(z * nx_ + x)].statics);
 }
 
 void QueryGrid::Rebuild() {
@@ -126,7 +191,20 @@ void QueryGrid::Rebuild() {
     x0_ = lo.x() - 1, z0_ = lo.z() - 1;
     cells_.assign(static_cast<size_t>(nx_ * nz_), {});
   }
-  for (ObjInfo* o : all_) Place(*o);
+  outsideMoving_ = kNone;
+  // The static objects first, so each cell's array is sized once.
+  std::vector<uint32_t> counts(cells_.size(), 0);
+  for (ObjInfo* o : all_) {
+    int r[4];
+    if (o->body || !CellRange(*o, r)) continue;
+    for (int z = r[1]; z <= r[3]; ++z)
+      for (int x = r[0]; x <= r[2]; ++x) ++counts[static_cast<size_t>(z * nx_ + x)];
+  }
+  for (size_t i = 0; i < cells_.size(); ++i) cells_[i].statics.reserve(counts[i]);
+  for (ObjInfo* o : all_) {
+    Reserve(*o);
+    Place(*o);
+  }
 }
 
 }  // namespace qm::physics_detail

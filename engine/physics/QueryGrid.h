@@ -1,8 +1,12 @@
 // Internal: a uniform grid over the x-z plane that the scene queries walk. Every collision object
 // of the world is listed in the cells its bounds cover, with a copy of its bounds, layers and
 // trigger flag so most candidates are rejected without touching the object; objects beyond the
-// grid or covering very many cells sit on a short list every query looks at. Objects move between
-// cells incrementally and cells keep their capacity, so steady play allocates nothing.
+// grid or covering very many cells sit on a short list every query looks at.
+//
+// Static objects sit in one contiguous array per cell, built when the grid is sized. Objects with
+// a body move between cells all the time: their entries are nodes of one pool, linked into the
+// cells' lists and chained per object, with room reserved for each body's widest footprint when
+// it is inserted, so moving bodies never allocate.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -47,18 +51,50 @@ class QueryGrid {
   void WalkBox(const btVector3& lo, const btVector3& hi, const GridFilter& filter, Visit&& visit);
 
   size_t objectCount() const { return all_.size(); }
+  // Pool nodes in use and their reserved room (inspection, tests).
+  size_t nodesInUse() const { return nodesInUse_; }
+  size_t nodeCapacity() const { return nodes_.capacity(); }
 
  private:
+  static constexpr int32_t kNone = -1;
+  // One listing of a moving object: an entry in a cell's list (or the outside list).
+  struct Node {
+    GridEntry entry;
+    int32_t prev, next;      // in the list
+    int32_t nextOfObject;    // the object's next node
+    int32_t list;            // cell index, or kOutside
+  };
+  static constexpr int32_t kOutside = -2;
+  struct Cell {
+    std::vector<GridEntry> statics;
+    int32_t moving = kNone;  // first node
+  };
+
   bool CellRange(const ObjInfo& o, int r[4]) const;
   void Place(ObjInfo& o);
   void Unplace(ObjInfo& o);
+  void Link(ObjInfo& o, const GridEntry& e, int32_t list);
+  int32_t& Head(int32_t list) { return list == kOutside ? outsideMoving_ : cells_[static_cast<size_t>(list)].moving; }
+  // Room for the most cells the object can cover in any orientation.
+  size_t Footprint(const ObjInfo& o) const;
+  void Reserve(ObjInfo& o);
   GridEntry MakeEntry(ObjInfo& o) const;
   bool Seen(ObjInfo& o);
+  // Calls test(const GridEntry&) for every entry of the cell, or of the outside lists.
+  template <class Test>
+  void VisitCell(size_t cell, Test&& test);
+  template <class Test>
+  void VisitOutside(Test&& test);
 
   float x0_ = 0, z0_ = 0, cell_ = 16;
   int nx_ = 0, nz_ = 0;
-  std::vector<std::vector<GridEntry>> cells_;
-  std::vector<GridEntry> outside_;
+  std::vector<Cell> cells_;
+  std::vector<GridEntry> outside_;       // static objects
+  int32_t outsideMoving_ = kNone;
+  std::vector<Node> nodes_;
+  int32_t freeNodes_ = kNone;
+  size_t nodesInUse_ = 0;
+  size_t nodesReserved_ = 0;             // sum of the moving objects' footprints
   std::vector<ObjInfo*> all_;
   uint32_t query_ = 0;
 };

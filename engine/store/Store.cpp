@@ -154,8 +154,18 @@ std::vector<std::string> Store::Keys() const {
   return keys;
 }
 
+namespace {
+struct ProfileStore final : EnvironmentService {
+  explicit ProfileStore(Environment& env)
+      : store(env.profileDir().empty() ? "" : env.ProfilePath("store.db"), &env.log) {}
+  Store store;
+};
+}  // namespace
+
+Store& Store::Of(Environment& env) { return env.Service<ProfileStore>().store; }
+
 namespace PlayerPrefs {
-static Store& S() { return Runtime::Current()->env().store(); }
+static Store& S() { return Store::Of(Runtime::Current()->env()); }
 int GetInt(const std::string& key, int fallback) { return S().GetInt(key, fallback); }
 void SetInt(const std::string& key, int value) { S().SetInt(key, value); }
 std::string GetString(const std::string& key, const std::string& fallback) { return S().GetString(key, fallback); }

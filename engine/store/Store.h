@@ -12,11 +12,16 @@ struct sqlite3_stmt;
 
 namespace qm {
 
+class Environment;
 class LogSink;
 
 class Store {
  public:
   using Value = std::variant<long long, std::string>;
+
+  // The store of the environment's profile ("store.db" there; in memory without a profile
+  // directory), opened on first use and kept as long as the environment.
+  static Store& Of(Environment& env);
 
   // Opens (or creates) `path`; problems are logged to `log`. An empty path keeps the store in memory.
   Store(const std::string& path, LogSink* log);

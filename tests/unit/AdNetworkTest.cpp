@@ -18,7 +18,7 @@ AdRequest Npa(const char* v) { return AdRequest::Builder().AddExtra("npa", v).Bu
 class AdNetworkTest : public AdWorld {};
 
 TEST_F(AdNetworkTest, LoadAnswersInTheFirstFrameAfterTheLatencyNeverInsideTheCall) {
-  env.adnet.latency = 0.5;
+  AdNetworkControl::Of(env).latency = 0.5;
   auto ad = InterstitialAd::Create("unit-a", 1);
   int loaded = 0;
   ad->OnAdLoaded += [&] { ++loaded; };
@@ -35,8 +35,8 @@ TEST_F(AdNetworkTest, LoadAnswersInTheFirstFrameAfterTheLatencyNeverInsideTheCal
 }
 
 TEST_F(AdNetworkTest, AHandlerThatReloadsOnFailureMakesOneRequestPerFrameNotARecursion) {
-  env.adnet.latency = 0;
-  env.adnet.fill["interstitial"] = false;
+  AdNetworkControl::Of(env).latency = 0;
+  AdNetworkControl::Of(env).fill["interstitial"] = false;
   auto ad = InterstitialAd::Create("unit-a");
   int failures = 0;
   ad->OnAdFailedToLoad += [&](const AdError&) {
@@ -50,7 +50,7 @@ TEST_F(AdNetworkTest, AHandlerThatReloadsOnFailureMakesOneRequestPerFrameNotARec
 }
 
 TEST_F(AdNetworkTest, FillFollowsTheKindAndTheNetworkAtAnswerTime) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   struct Case {
     const char* kind;
     bool fill;
@@ -63,8 +63,8 @@ TEST_F(AdNetworkTest, FillFollowsTheKindAndTheNetworkAtAnswerTime) {
       {"interstitial", true, false, false},
   };
   for (const Case& c : cases) {
-    env.adnet.fill.clear();
-    env.adnet.fill[c.kind] = c.fill;
+    AdNetworkControl::Of(env).fill.clear();
+    AdNetworkControl::Of(env).fill[c.kind] = c.fill;
     env.networkReachable = true;
     auto ad = InterstitialAd::Create("unit");
     std::string error;
@@ -78,7 +78,7 @@ TEST_F(AdNetworkTest, FillFollowsTheKindAndTheNetworkAtAnswerTime) {
 }
 
 TEST_F(AdNetworkTest, RewardedAdvertRaisesOpeningThenRewardAndClosedOnlyWhenFinished) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   for (bool finished : {true, false}) {
     auto ad = RewardedAd::Create("unit-r", 2);
     std::vector<std::string> seen;
@@ -108,7 +108,7 @@ TEST_F(AdNetworkTest, RewardedAdvertRaisesOpeningThenRewardAndClosedOnlyWhenFini
 }
 
 TEST_F(AdNetworkTest, ShowFailsWhenNotLoadedOrAnotherAdvertIsOnScreen) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   auto first = InterstitialAd::Create("unit-i", 0);
   auto second = RewardedAd::Create("unit-r", 0);
   auto unloaded = RewardedAd::Create("unit-r", 1);
@@ -129,7 +129,7 @@ TEST_F(AdNetworkTest, ShowFailsWhenNotLoadedOrAnotherAdvertIsOnScreen) {
 }
 
 TEST_F(AdNetworkTest, DestroyedAdvertsGetNoMoreEventsButOneOnScreenStaysUntilClosed) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   auto ad = InterstitialAd::Create("unit-i");
   int events = 0;
   ad->OnAdLoaded += [&] { ++events; };
@@ -146,7 +146,7 @@ TEST_F(AdNetworkTest, DestroyedAdvertsGetNoMoreEventsButOneOnScreenStaysUntilClo
 }
 
 TEST_F(AdNetworkTest, BannerViewJournalsShowHideAndDestroy) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   auto shown = BannerView::Create("unit-b", AdSize::Banner, AdPosition::Bottom, 1);
   auto hidden = BannerView::Create("unit-b", AdSize::Custom(300, 80), 10, 20, 2);
   int loads = 0;
@@ -173,7 +173,7 @@ TEST_F(AdNetworkTest, BannerViewJournalsShowHideAndDestroy) {
 }
 
 TEST_F(AdNetworkTest, RewardedInterstitialPaysThroughItsCallbackBeforeDismissing) {
-  env.adnet.latency = 0;
+  AdNetworkControl::Of(env).latency = 0;
   std::shared_ptr<RewardedInterstitialAd> ad;
   RewardedInterstitialAd::LoadAd(
       "unit-ri", AdRequest::Builder().Build(),
@@ -197,7 +197,8 @@ TEST_F(AdNetworkTest, RewardedInterstitialPaysThroughItsCallbackBeforeDismissing
 }
 
 TEST_F(AdNetworkTest, AppOpenShowsOnlyWhenLoadedFreshAndNotShowingAndReloadsAfterwards) {
-  env.adnet.latency = 0.5;
+  AdNetworkControl::Of(env).latency = 0.5;
+  env.settings.Set("ad_unit_appopen", "unit-appopen");
   AppOpenAdManager& appOpen = rt->GetModule<AppOpenAdManager>();
   appOpen.LoadAd();
   EXPECT_EQ(Events("appopen-load").size(), 1u);

@@ -54,7 +54,7 @@ TEST_F(AdStartupTest, ConsentTogglesStoreTheLastChoiceOnContinue) {
                {{"Btn_UnPersonalisedadsSet", "Btn_PersonalisedadsSet"}, 0},
                {{"Btn_PersonalisedadsSet", "Btn_UnPersonalisedadsSet", "Btn_PersonalisedadsSet"}, 0}};
   for (const Case& c : cases) {
-    env.store().DeleteAll();
+    Store::Of(env).DeleteAll();
     Launch();
     ASSERT_TRUE(Active("AdsPersonlize"));
     EXPECT_TRUE(Active("AdPanel"));
@@ -67,8 +67,8 @@ TEST_F(AdStartupTest, ConsentTogglesStoreTheLastChoiceOnContinue) {
     EXPECT_EQ(Active("AcceptText"), personalised);
     EXPECT_EQ(Active("DeclineText"), !personalised);
     Press("Btn_Continue");
-    EXPECT_EQ(env.store().GetInt("npa", -1), c.npa) << c.choices.size() << " choices";
-    EXPECT_EQ(env.store().GetInt("PolicyCheck", -1), 1);
+    EXPECT_EQ(Store::Of(env).GetInt("npa", -1), c.npa) << c.choices.size() << " choices";
+    EXPECT_EQ(Store::Of(env).GetInt("PolicyCheck", -1), 1);
     EXPECT_FALSE(Active("AdsPersonlize"));
   }
 }

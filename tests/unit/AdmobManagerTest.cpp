@@ -4,6 +4,7 @@
 
 #include "ads/AdmobManager.h"
 #include "engine/core/Time.h"
+#include "engine/packages/AdNetwork.h"
 #include "engine/store/Store.h"
 #include "game/MyGameManager.h"
 #include "tests/unit/AdTestKit.h"
@@ -45,7 +46,7 @@ class AdmobManagerTest : public testing::AdWorld {
   }
 
   bool CoverShown() const { return gm->LoadingAdvert->activeSelf(); }
-  int Coins() { return env.store().GetInt("Coins", 10); }
+  int Coins() { return Store::Of(env).GetInt("Coins", 10); }
 };
 
 TEST_F(AdmobManagerTest, StartUpRequestsCarryTheStoredConsentExceptTheRewardedInterstitial) {
@@ -57,9 +58,9 @@ TEST_F(AdmobManagerTest, StartUpRequestsCarryTheStoredConsentExceptTheRewardedIn
     rt.reset();
     env.journal.Clear();
     env.log.Clear();
-    env.store().DeleteAll();
+    Store::Of(env).DeleteAll();
     rt = std::make_unique<Runtime>(env);
-    if (c.stored) env.store().SetInt("npa", std::stoi(c.stored));
+    if (c.stored) Store::Of(env).SetInt("npa", std::stoi(c.stored));
     MakeAds();
     Frames(1);
     const std::string npa = std::string(" npa=") + c.sent;
@@ -86,7 +87,7 @@ TEST_F(AdmobManagerTest, StartUpBannerNeedsYesprivacyAndLoadBannerInStart) {
     rt.reset();
     env.journal.Clear();
     rt = std::make_unique<Runtime>(env);
-    env.store().SetInt("yesprivacy", c.yesprivacy);
+    Store::Of(env).SetInt("yesprivacy", c.yesprivacy);
     MakeAds()->loadBannerInStart = c.loadBannerInStart;
     Frames(1);
     EXPECT_EQ(Events("ad-request banner").size(), c.requested ? 1u : 0u)
@@ -125,7 +126,7 @@ TEST_F(AdmobManagerTest, ShowInterstitialShowsTheFirstLoadedSlotBehindARealTimeC
 
 TEST_F(AdmobManagerTest, ShowInterstitialWithNothingLoadedRequestsTheCursorSlotAndShowsNothing) {
   MakeGameManager();
-  env.adnet.fill["interstitial"] = false;
+  AdNetworkControl::Of(env).fill["interstitial"] = false;
   MakeAds();
   Settle();
   EXPECT_EQ(LogLines("HandleInterstitialFailedToLoad event received with message: "), 3);
@@ -139,8 +140,8 @@ TEST_F(AdmobManagerTest, ShowInterstitialWithNothingLoadedRequestsTheCursorSlotA
 }
 
 TEST_F(AdmobManagerTest, FailingBannersCycleThroughTheThreeSlotsUntilOneFills) {
-  env.adnet.fill["banner"] = false;
-  env.store().SetInt("yesprivacy", 1);
+  AdNetworkControl::Of(env).fill["banner"] = false;
+  Store::Of(env).SetInt("yesprivacy", 1);
   MakeAds();
   Wait(0.5 * 7 + 0.1);  // seven failed answers
   std::vector<std::string> requests;
@@ -150,7 +151,7 @@ TEST_F(AdmobManagerTest, FailingBannersCycleThroughTheThreeSlotsUntilOneFills) {
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(requests[i], std::string("ad-request banner ") + expected[i] + " npa=1");
   EXPECT_GE(Events("ad-destroy banner 0").size(), 2u) << "a revisited slot drops its old view";
 
-  env.adnet.fill["banner"] = true;
+  AdNetworkControl::Of(env).fill["banner"] = true;
   Settle();
   EXPECT_EQ(Events("ad-show banner").size(), 1u);
   const size_t count = Events("ad-request banner").size();
@@ -288,7 +289,7 @@ TEST_F(AdmobManagerTest, ShowRewardBasedVideoWithoutNetworkDoesNothing) {
 
 TEST_F(AdmobManagerTest, WithoutARewardedVideoTheRewardedInterstitialShowsAndPaysThroughGiveReward) {
   MakeGameManager();
-  env.adnet.fill["rewarded"] = false;
+  AdNetworkControl::Of(env).fill["rewarded"] = false;
   MakeAds();
   Settle();
   EXPECT_EQ(AdmobManager::rewardBasedVideoNo, 2) << "three failures advance the cursor 2 -> 0 -> 1 -> 2";
@@ -315,8 +316,8 @@ TEST_F(AdmobManagerTest, WithoutARewardedVideoTheRewardedInterstitialShowsAndPay
 }
 
 TEST_F(AdmobManagerTest, WithNothingHeldShowRewardBasedVideoRequestsARewardedInterstitial) {
-  env.adnet.fill["rewarded"] = false;
-  env.adnet.fill["rewardedinterstitial"] = false;
+  AdNetworkControl::Of(env).fill["rewarded"] = false;
+  AdNetworkControl::Of(env).fill["rewardedinterstitial"] = false;
   MakeAds();
   Settle();
   EXPECT_FALSE(ads->rewardedInterstitialAd0) << "a failed load leaves the slot empty";
@@ -326,10 +327,10 @@ TEST_F(AdmobManagerTest, WithNothingHeldShowRewardBasedVideoRequestsARewardedInt
 }
 
 TEST_F(AdmobManagerTest, ShowRewardedInterstitialAdShowsTheFirstHeldSlot) {
-  env.adnet.fill["rewardedinterstitial"] = false;
+  AdNetworkControl::Of(env).fill["rewardedinterstitial"] = false;
   MakeAds();
   Settle();
-  env.adnet.fill["rewardedinterstitial"] = true;
+  AdNetworkControl::Of(env).fill["rewardedinterstitial"] = true;
   AdmobManager::rewardInterBasedVideoNo = 1;
   ads->RequestRewardedInterstitialVideo();
   EXPECT_EQ(ads->adUnitId, "ri1");

@@ -1,5 +1,6 @@
 // Ray casts, sphere casts and sphere overlaps: hits, layer masks, trigger handling, the
 // ignore-ray layer, mesh colliders and bad input.
+#include "engine/physics/PhysicsInternal.h"
 #include "tests/unit/PhysicsTestKit.h"
 
 namespace qm {
@@ -212,6 +213,49 @@ TEST_F(PhysicsQueries, QueriesFindCollidersWhereTheyAreNow) {
   EXPECT_TRUE(Physics::SphereCast({-500, 5, 100}, 0.5f, {1, 0, 0}, hit, 1000));
   EXPECT_EQ(hit.collider->gameObject()->name, "House0");
   EXPECT_NEAR(hit.distance, 500 - 4 - 0.5f, 1e-2f);
+}
+
+TEST_F(PhysicsQueries, MovingBodiesAreFoundInEveryCellTheyCrossAndNowhereOnceGone) {
+  // Statics from 0 to 400 m size the grid; a column of kinematic cars then drives east through
+  // its cells, out beyond its edge, and back, while half of them are destroyed on the way.
+  for (int i = 0; i < 21; ++i) Box(Object("House" + std::to_string(i), {i * 20.0f, 5, 200}), {8, 10, 8});
+  std::vector<GameObject*> cars;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* car = Object("Car" + std::to_string(i), {0, 1, i * 9.0f});
+    Box(car, {2, 1.5f, 4.5f});
+    car->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    cars.push_back(car);
+  }
+  Frames(1);
+  const auto& grid = world().impl().grid;
+  const size_t capacity = grid.nodeCapacity();
+  auto hitAt = [](Vector3 at) {
+    RaycastHit hit;
+    return Physics::Raycast(at + Vector3{0, 10, 0}, {0, -1, 0}, hit, 20) ? hit.collider->gameObject()->name : std::string("-");
+  };
+  auto drive = [&](float dx, int frames) {
+    for (int f = 0; f < frames; ++f) {
+      for (GameObject* car : cars)
+        if (car) car->transform()->Translate({dx, 0, 0});
+      Frames(1);
+      for (GameObject* car : cars) {
+        if (!car) continue;
+        ASSERT_EQ(hitAt(car->transform()->position()), car->name) << "frame " << f;
+      }
+    }
+  };
+  drive(4.0f, 60);   // into the cells the houses cover
+  std::vector<Vector3> gone;
+  for (size_t i = 0; i < cars.size(); i += 2) {
+    gone.push_back(cars[i]->transform()->position());
+    rt.Destroy(cars[i]);
+    cars[i] = nullptr;
+  }
+  drive(4.0f, 60);   // beyond the grid's edge at 400 m
+  ASSERT_GT(cars[1]->transform()->position().x, 450.0f);
+  drive(-4.9f, 60);  // and back
+  for (Vector3 at : gone) EXPECT_EQ(hitAt(at), "-") << "a destroyed car is no longer found";
+  EXPECT_EQ(grid.nodeCapacity(), capacity) << "moving bodies stay within the room reserved for them";
 }
 
 TEST_F(PhysicsQueries, LayerNamesHaveTheUsualDefaultsAndCanBeNamed) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Runtime.h"
-#include "engine/core/Settings.h"
+#include "scenes/GameSettings.h"
 
 namespace qm::test {
 
@@ -63,7 +63,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // A real PNG of the bundled sample banners.
 inline std::string SamplePng(const std::string& game = "harborrun") {
-  return ReadFile(Settings::AssetsDir() + "/promo/banner_" + game + ".png");
+  return ReadFile(GameAssetsDir() + "/promo/banner_" + game + ".png");
 }
 
 inline int CountLines(const std::vector<std::string>& lines, const std::string& part) {

@@ -1,0 +1,232 @@
+#include "app/TourPlay.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/App.h"
+#include "app/Runner.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/store/Store.h"
+#include "game/MyGameManager.h"
+
+namespace qm {
+
+namespace {
+
+class CityTour {
+ public:
+  CityTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say)
+      : app_(app), runner_(runner), say_(say) {}
+
+  bool Play() {
+    Begin();
+    WalkToTheCar();
+    if (!DriveThroughTwoJunctions()) return false;
+    TakeOverATrafficCar();
+    AcceptAndWinAMission();
+    FallIntoTheSea();
+    VisitTheStore();
+    return true;
+  }
+
+ private:
+  void Begin() {
+    // The tour plays the first mission of the ladder, whatever an earlier run left.
+    Store::Of(app_.env()).SetInt("MissionToPlay", 0);
+    Say("In the garage the player selects the Street Cruiser and presses Play: the loading screen "
+        "covers the city for 3.4 s.");
+    Run("press Btn_MainMenuToGarage");
+    while (Game() && Game()->CurrentDummyCarNo != 0) Run("press Btn_Next");
+    Run("press SelectCarBtn");
+    Run("press Btn_Play");
+    Run("wait 3.5");
+    Say("On foot beside the parked Street Cruiser; 100 traffic cars were asked for. An interstitial "
+        "advert shows behind its cover and the player closes it.");
+    Run("wait 2.1");
+    Run("adnet close");
+    Run("frames 2");
+  }
+
+  void WalkToTheCar() {
+    Say("The player turns towards the car and walks to its door; the enter button comes up.");
+    Run("axis Horizontal 1");
+    Run("wait 0.6");
+    Run("axis Horizontal 0");
+    Run("axis Vertical 0.5");
+    for (int i = 0; i < 40 && !Shown("EnterVehicleBtn"); ++i) Run("frames 5");
+    Run("axis Vertical 0");
+    Run("press EnterVehicleBtn");
+  }
+
+  bool DriveThroughTwoJunctions() {
+    Say("He drives out of the forecourt, turns west and crosses two junctions.");
+    if (!DriveTo({80, -44}, 8) || !DriveTo({70, -41.75f}, 10)) return false;
+    if (!DriveTo({40, -41.75f}, 14)) return false;
+    Say("Through the first junction, at x 40.");
+    if (!DriveTo({-40, -41.75f}, 14)) return false;
+    Say("Through the second junction, at x -40.");
+    Stop();
+    return true;
+  }
+
+  void TakeOverATrafficCar() {
+    GameObject* car = NearestTrafficCar();
+    if (!car) {
+      Say("No traffic car is out on the streets yet, so there is none to take over.");
+      return;
+    }
+    Say("He gets out and walks up to " + car->name + "; the take-over button shows.");
+    Run("press CarControlPanel/Btn_EnterExit");
+    const Vector3 at = car->transform()->position() - car->transform()->right() * 2.2f;
+    std::ostringstream teleport;
+    teleport << "teleport MyGangsta " << at.x << " " << at.y << " " << at.z;
+    Run(teleport.str());
+    Run("steps 2");
+    if (!Shown("Enter1stTimeBtn")) {
+      Say("The traffic car drove off before he reached it.");
+      return;
+    }
+    Run("press Enter1stTimeBtn");
+    Say("His own car is gone; he sits in a drivable copy of the traffic car.");
+  }
+
+  void AcceptAndWinAMission() {
+    Say("The phone rings 30 s after play began: a job by the docks.");
+    for (int i = 0; i < 40 && !Shown("MissionAssignPanel"); ++i) Run("wait 1");
+    Run("press Btn_Accept");
+    Say("Accepted; he drives south to the end point on the slipway.");
+    GameObject* vehicle = Find("PlayerVehicle");
+    const Vector3 p = vehicle ? vehicle->transform()->position() : Vector3{};
+    if (p.z > -38) DriveTo({p.x, -41.75f}, 10);
+    DriveTo({-41.75f, -60}, 12);
+    DriveTo({-41.75f, -118}, 14);
+    for (int i = 0; i < 200 && Game() && Game()->MissionContinueCheck; ++i) Steer({-41.75f, -160}, 8);
+    Say("Job complete: 100 coins, an interstitial, and the result panel 2 s later; the engine stops.");
+  }
+
+  void FallIntoTheSea() {
+    Say("The car rolls on down the slipway into the sea: the screen goes black and the car stands on "
+        "the nearest respawn point.");
+    Run("axis Vertical 0");
+    Run("axis Horizontal 0");
+    for (int i = 0; i < 80 && !Shown("BlackScreen"); ++i) Run("frames 5");
+    Run("wait 2.6");
+    Run("adnet close");
+    Run("frames 2");
+    if (GameObject* car = Find("PlayerVehicle")) {
+      const Vector3 p = car->transform()->position();
+      std::ostringstream where;
+      where << "The car is back on the quay road at (" << static_cast<int>(std::round(p.x)) << ", "
+            << static_cast<int>(std::round(p.z)) << "), the respawn point nearest to where it sank.";
+      Say(where.str());
+    }
+    Run("press Btn_ContinueAfterMission");
+    Say("He continues: the engine runs again and the next call comes in 30 s.");
+  }
+
+  void VisitTheStore() {
+    Say("Out of the car, he opens the weapon store from the play panel and takes the Colt Python.");
+    Run("wait 1");
+    if (Game() && Game()->isPlayerInVehicle)
+      Run(Game()->BikeIsCurrentVehicle ? "press BikeControlPanel/Btn_EnterExit" : "press CarControlPanel/Btn_EnterExit");
+    Run("press GamePlayPanel/Btn_OpenStore");
+    Run("press Btn_OnclickWeaponbtn_2");
+    Run("press SelectWeaponBtn");
+    Say("In the store he watches a rewarded video for 100 coins.");
+    Run("settle");
+    Run("press VideoAdBtnStore");
+    Run("frames 1");
+    Run("adnet finish");
+    Run("frames 2");
+    Run("settle");
+    Run("press StorePanel/Btn_CloseStore");
+    Say("Back in the street with the pistol in his hand.");
+  }
+
+  // ---- driving: steer at a point and hold a speed, one command every few frames
+
+  bool DriveTo(Vector2 target, float speed) {
+    for (int i = 0; i < 400; ++i) {
+      GameObject* car = Find("PlayerVehicle");
+      if (!car) return false;
+      const Vector3 p = car->transform()->position();
+      if (Vector2(target.x - p.x, target.y - p.z).magnitude() < 4) return true;
+      Steer(target, speed);
+    }
+    return false;
+  }
+
+  void Steer(Vector2 target, float speed) {
+    GameObject* car = Find("PlayerVehicle");
+    if (!car) return;
+    const Transform* t = car->transform();
+    const Vector3 to = Vector3(target.x, 0, target.y) - Vector3(t->position().x, 0, t->position().z);
+    Vector3 ahead = t->forward();
+    ahead.y = 0;
+    const float angle = Vector3::SignedAngle(ahead, to, Vector3::up());
+    const auto* body = car->GetComponent<Rigidbody>();
+    const float now = body ? Vector3::Dot(body->velocity(), t->forward()) : 0;
+    Axis("Horizontal", Mathf::Clamp(angle / 25.0f, -1.0f, 1.0f));
+    Axis("Vertical", Mathf::Clamp((speed - now) / 3.0f, -1.0f, 1.0f));
+    Run("frames 3");
+  }
+
+  void Stop() {
+    Axis("Horizontal", 0);
+    Axis("Vertical", -1);
+    Run("wait 1.5");
+    Axis("Vertical", 0);
+  }
+
+  void Axis(const char* name, float v) {
+    std::ostringstream line;
+    line << "axis " << name << " " << v;
+    Run(line.str());
+  }
+
+  // ---- looking at the world
+
+  GameObject* Find(const std::string& name) const {
+    for (auto& go : app_.runtime()->objects())
+      if (go->name == name && !go->IsDestroyRequested()) return go.get();
+    return nullptr;
+  }
+  bool Shown(const std::string& name) const {
+    GameObject* go = Find(name);
+    return go && go->activeInHierarchy();
+  }
+  GameObject* NearestTrafficCar() const {
+    GameObject* player = Find("PlayerVehicle");
+    if (!player) return nullptr;
+    GameObject* best = nullptr;
+    float bestDistance = 60;
+    for (auto& go : app_.runtime()->objects()) {
+      if (go->name.rfind("TrafficCar", 0) != 0 || !go->activeInHierarchy() || go->IsDestroyRequested()) continue;
+      const float d = Vector3::Distance(go->transform()->position(), player->transform()->position());
+      if (d < bestDistance) best = go.get(), bestDistance = d;
+    }
+    return best;
+  }
+  static MyGameManager* Game() { return MyGameManager::Instance; }
+
+  void Run(const std::string& line) { runner_.RunLine(line); }
+  void Say(const std::string& text) {
+    Runtime* rt = app_.runtime();
+    std::ostringstream s;
+    s << text << "  [game time " << static_cast<int>(rt ? rt->time().time : 0) << " s, cash "
+      << Store::Of(app_.env()).GetInt("Coins", 10) << "]";
+    say_(s.str());
+  }
+
+  App& app_;
+  Runner& runner_;
+  const std::function<void(const std::string&)>& say_;
+};
+
+}  // namespace
+
+bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say) {
+  return CityTour(app, runner, say).Play();
+}
+
+}  // namespace qm

@@ -1,0 +1,16 @@
+// The tour's part in the city: from the garage's Play into the streets and back out of the sea.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace qm {
+
+class App;
+class Runner;
+
+// Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over
+// of a traffic car, a mission accepted and won, a fall into the sea and the respawn, the store.
+// `say` narrates a step. Returns false when a step could not be played.
+bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
+
+}  // namespace qm
