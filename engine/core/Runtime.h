@@ -191,6 +191,7 @@ class Runtime {
   std::vector<DelayedDestroy> delayedDestroys_;
 
   std::vector<std::unique_ptr<Routine>> routines_;
+  std::vector<std::unique_ptr<Routine>> spareRoutines_;  // records of ended sequences, for the next ones
   unsigned nextRoutineId_ = 1;
   std::vector<Invocation> invocations_;
 
