@@ -28,7 +28,7 @@ FreeFrames& Frames() {
 
 // Under the address sanitizer every frame is a fresh block, so a use after the end is caught.
 #if defined(__SANITIZE_ADDRESS__) || defined(QM_SANITIZE_BUILD)
-constexpr bool kReuse = true;
+constexpr bool kReuse = false;
 #else
 constexpr bool kReuse = true;
 #endif
