@@ -82,8 +82,10 @@ void EnemyAnimator(GameObject& enemy) {
   anim->AddTriggerEvent("Shoot", 0.1f, "ShootBullet");
 }
 
-EnemyBehaviour* Enemy(GameObject& root, int number, Vector3 at, bool chaser) {
-  GameObject* enemy = Child(root, "Enemy" + std::to_string(number), at);
+}  // namespace
+
+EnemyBehaviour* BuildMissionEnemy(GameObject& mission, int number, Vector3 at, bool chaser) {
+  GameObject* enemy = Child(mission, "Enemy" + std::to_string(number), at);
   auto* body = enemy->AddComponent<CapsuleCollider>();
   body->SetRadius(0.35f);
   body->SetHeight(1.8f);
@@ -107,13 +109,15 @@ EnemyBehaviour* Enemy(GameObject& root, int number, Vector3 at, bool chaser) {
   return behaviour;
 }
 
+namespace {
+
 void BuildMission(GameObject& root, const MissionSpec& m) {
   root.transform()->SetPosition(m.place);
   std::vector<EnemyBehaviour*> enemies;
   for (size_t i = 0; i < m.enemies.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const bool chaser = std::find(m.chasers.begin(), m.chasers.end(), number) != m.chasers.end();
-    enemies.push_back(Enemy(root, number, m.enemies[i], chaser));
+    enemies.push_back(BuildMissionEnemy(root, number, m.enemies[i], chaser));
   }
   std::vector<Ref<GameObject>> route;
   for (size_t i = 0; i < m.route.size(); ++i) route.emplace_back(Child(root, "WayPoints" + std::to_string(i), m.route[i]));

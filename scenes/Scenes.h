@@ -8,6 +8,7 @@
 namespace qm {
 
 class MyGameManager;
+class EnemyBehaviour;
 
 // Registers both scenes with a runtime.
 void RegisterScenes(Runtime& rt);
@@ -31,6 +32,10 @@ void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and ba
 void BuildPlay(GameSceneContext& ctx);         // the avatar, cameras, controls, vehicle templates
 void BuildMissions(GameSceneContext& ctx);     // the six mission templates
 void BuildActors(GameSceneContext& ctx);       // grenades, impacts, draw distances, props, pedestrians
+
+// A mission enemy as the mission templates build it: Enemy<number> under `mission`, at `at`, a
+// chaser or a guard; its route is the mission's to set.
+EnemyBehaviour* BuildMissionEnemy(GameObject& mission, int number, Vector3 at, bool chaser);
 
 // The helicopter's template, set as the game manager's HelicopterTemplate (its own file).
 void BuildHelicopterTemplate(GameSceneContext& ctx);
