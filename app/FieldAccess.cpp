@@ -150,7 +150,11 @@ std::string FormatValue(const FieldHandle& h) {
     case FieldKind::Double: return FormatNumber(*static_cast<double*>(h.ptr));
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr) ? "true" : "false";
     case FieldKind::String: return *static_cast<std::string*>(h.ptr);
-    case FieldKind::Enum: return std::to_string(h.getEnum(h.ptr));
+    case FieldKind::Enum: {
+      const int v = h.getEnum(h.ptr);
+      const char* name = EnumValueName(h.enumNames, v);
+      return name ? name : std::to_string(v);
+    }
     case FieldKind::Vector2: {
       auto* v = static_cast<Vector2*>(h.ptr);
       return FormatNumber(v->x) + "," + FormatNumber(v->y);
@@ -194,7 +198,9 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
       // `<V` and `>V` hold when the number is below / above V.
       const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
       double want;
-      if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, expected, named)) want = named;
+      else if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
       double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
                    : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
                    : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
@@ -241,7 +247,9 @@ bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResol
     case FieldKind::Int:
     case FieldKind::Enum: {
       long long v;
-      if (!ParseInt(text, v)) return bad("an integer");
+      int named;
+      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, named)) v = named;
+      else if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
       if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
       else h.setEnum(h.ptr, static_cast<int>(v));
       return true;
@@ -313,7 +321,10 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
     case FieldKind::Float: return *static_cast<float*>(h.ptr);
     case FieldKind::Double: return *static_cast<double*>(h.ptr);
     case FieldKind::Bool: return *static_cast<bool*>(h.ptr);
-    case FieldKind::Enum: return h.getEnum(h.ptr);
+    case FieldKind::Enum: {
+      if (const char* name = EnumValueName(h.enumNames, h.getEnum(h.ptr))) return name;
+      return h.getEnum(h.ptr);
+    }
     case FieldKind::List: {
       nlohmann::json a = nlohmann::json::array();
       size_t n = h.count(h.ptr);

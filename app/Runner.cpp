@@ -386,10 +386,11 @@ void Runner::CmdCall(const Args& w) {
 
 void Runner::CmdKey(const Args& w) {
   KeyCode k = KeyCodeFromName(w[1]);
-  if (k == KeyCode::None && w[0] != "key") return CmdHoldControl(w);
+  const bool holding = w[0] == "hold" || w[0] == "release";
+  if (k == KeyCode::None && holding) return CmdHoldControl(w);
   if (k == KeyCode::None) throw Failure{"unknown key " + w[1]};
   Runtime& rt = Rt();
-  if (w[0] == "hold" || w[0] == "release") {
+  if (holding) {
     rt.input().SetKey(k, w[0] == "hold");
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "app/TourHelicopter.h"
 #include "engine/packages/Health.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/Store.h"
@@ -28,7 +29,7 @@ class CityTour {
     FallIntoTheSea();
     VisitTheStore();
     FightAMission();
-    return true;
+    return HelicopterTour(app_, runner_, say_);
   }
 
  private:

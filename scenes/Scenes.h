@@ -37,8 +37,10 @@ void BuildActors(GameSceneContext& ctx);       // grenades, impacts, draw distan
 // chaser or a guard; its route is the mission's to set.
 EnemyBehaviour* BuildMissionEnemy(GameObject& mission, int number, Vector3 at, bool chaser);
 
-// The helicopter's template, set as the game manager's HelicopterTemplate (its own file).
+// The helicopter template (the game manager's HelicopterTemplate) and its control panel on
+// HeliControls (its own file).
 void BuildHelicopterTemplate(GameSceneContext& ctx);
+const ObjectTemplate& HelicopterTemplate();
 
 // The drivable vehicles: the garage's, in its catalogue's order, and the drivable versions of the
 // traffic models, by model number (the last one a motorbike). They live as long as the program.

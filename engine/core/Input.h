@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "engine/core/EnumNames.h"
+
 namespace qm {
 
 enum class KeyCode {
@@ -15,21 +17,26 @@ enum class KeyCode {
 
 KeyCode KeyCodeFromName(const std::string& name);
 const char* KeyCodeName(KeyCode k);
+std::span<const EnumName> EnumNames(KeyCode);
 
 class InputState {
  public:
   // Host side: what the device reports; the snapshot is taken at the start of each frame.
-  void SetKey(KeyCode k, bool down) { raw_[static_cast<int>(k)] = down; }
+  void SetKey(KeyCode k, bool down) {
+    if (Valid(k)) raw_[static_cast<int>(k)] = down;
+  }
   void SetAxis(const std::string& axis, float v);
   void Snapshot();
 
-  bool GetKey(KeyCode k) const { return held_[static_cast<int>(k)]; }
-  bool GetKeyDown(KeyCode k) const { return down_[static_cast<int>(k)]; }
-  bool GetKeyUp(KeyCode k) const { return up_[static_cast<int>(k)]; }
+  // A key code outside the known keys (a setting written by number) is never held.
+  bool GetKey(KeyCode k) const { return Valid(k) && held_[static_cast<int>(k)]; }
+  bool GetKeyDown(KeyCode k) const { return Valid(k) && down_[static_cast<int>(k)]; }
+  bool GetKeyUp(KeyCode k) const { return Valid(k) && up_[static_cast<int>(k)]; }
   float GetAxis(const std::string& axis) const;
 
  private:
   static constexpr int N = static_cast<int>(KeyCode::Count);
+  static bool Valid(KeyCode k) { return static_cast<int>(k) >= 0 && static_cast<int>(k) < N; }
   std::array<bool, N> raw_{}, held_{}, down_{}, up_{};
   float horizontal_ = 0, vertical_ = 0;
 };

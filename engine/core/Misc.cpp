@@ -29,7 +29,19 @@ KeyCode KeyCodeFromName(const std::string& name) {
   return KeyCode::None;
 }
 
-const char* KeyCodeName(KeyCode k) { return kKeyNames[static_cast<int>(k)]; }
+const char* KeyCodeName(KeyCode k) {
+  const int i = static_cast<int>(k);
+  return i >= 0 && i < static_cast<int>(KeyCode::Count) ? kKeyNames[i] : "None";
+}
+
+std::span<const EnumName> EnumNames(KeyCode) {
+  static const auto names = [] {
+    std::array<EnumName, static_cast<size_t>(KeyCode::Count)> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = {kKeyNames[i], static_cast<int>(i)};
+    return table;
+  }();
+  return names;
+}
 
 void InputState::SetAxis(const std::string& axis, float v) {
   if (axis == "Horizontal") horizontal_ = v;

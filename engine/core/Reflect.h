@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 
@@ -29,9 +30,10 @@ struct FieldHandle {
   // Object references: read the target (null when gone), write from an object (false if unsuitable).
   Object* (*getObject)(void*) = nullptr;
   bool (*setObject)(void*, GameObject*) = nullptr;
-  // Enums: read and write as an integer.
+  // Enums: read and write as an integer; named enums also by their value names.
   int (*getEnum)(void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
+  std::span<const EnumName> enumNames;
   // Lists.
   size_t (*count)(void*) = nullptr;
   FieldHandle (*at)(void*, size_t) = nullptr;
@@ -126,10 +128,28 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
     bool b;
     if (!ParseBool(text, b)) throw BadArguments{"not a boolean: " + text};
     return b;
+  } else if constexpr (NamedEnum<T>) {
+    long long v;
+    if (ParseInt(text, v)) return static_cast<T>(v);
+    int named;
+    if (!EnumValueOf(EnumNames(T{}), text, named)) throw BadArguments{"no value named " + text};
+    return static_cast<T>(named);
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     long long v;
     if (!ParseInt(text, v)) throw BadArguments{"not an integer: " + text};
     return static_cast<T>(v);
+  } else if constexpr (IsVector<T>::value) {
+    // A list: one word of comma-separated elements, "-" for none.
+    T list;
+    if (text == "-" || text.empty()) return list;
+    size_t start = 0;
+    for (;;) {
+      size_t comma = text.find(',', start);
+      list.push_back(ParseArg<typename IsVector<T>::type>(text.substr(start, comma - start), call));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return list;
   } else if constexpr (std::is_floating_point_v<T>) {
     double v;
     if (!ParseFloat(text, v)) throw BadArguments{"not a number: " + text};
@@ -183,6 +203,7 @@ FieldHandle Reflector::Handle(T& v) {
     h.kind = FieldKind::Enum;
     h.getEnum = [](void* p) { return static_cast<int>(*static_cast<T*>(p)); };
     h.setEnum = [](void* p, int x) { *static_cast<T*>(p) = static_cast<T>(x); };
+    if constexpr (NamedEnum<T>) h.enumNames = EnumNames(T{});
   } else if constexpr (IsRef<T>::value) {
     using U = typename IsRef<T>::type;
     h.kind = FieldKind::Object;

@@ -142,6 +142,7 @@ TEST_F(ParticleSystemTest, PlayAndStopReachChildSystems) {
 }
 
 TEST_F(ParticleSystemTest, SteadyEmissionAllocatesNothing) {
+  if (!alloc::Available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
   ParticleSystem* ps = Emitter(true, 200);
   ps->main().startLifetime = 0.3f;
   Seconds(1);  // the ring is made at the first emission

@@ -43,13 +43,18 @@ TEST_F(RunnerRun, CommandsThatCannotRunCountAsFailuresWithAReason) {
       "press GaragePanel/Btn_Next\n"  // inactive control
       "call MyGameManager.NoSuchOperation\n"
       "call MyGameManager.CarStats notanumber\n"
+      "joystick 0 1\n"  // no joystick on the main menu
+      "hold Btn_NoSuchControl\n"
+      "set ControlPanel.SpeedUp NoSuchKey\n"
       "expect store Coins 10\n",
       "inline");
   EXPECT_EQ(runner.passed(), 1);
-  EXPECT_EQ(runner.failed(), 6);
+  EXPECT_EQ(runner.failed(), 9);
   const std::string text = out.str();
   for (const char* reason : {"unknown command frobnicate", "not running", "no object at NoSuchObject",
-                             "is not active", "no entry point NoSuchOperation", "not an integer"})
+                             "is not active", "no entry point NoSuchOperation", "not an integer",
+                             "no on-screen joystick is shown", "unknown key or control Btn_NoSuchControl",
+                             "not a value name or an integer: NoSuchKey"})
     EXPECT_NE(text.find(reason), std::string::npos) << reason;
 }
 

@@ -267,5 +267,55 @@ TEST_F(RuntimeTest, EntryPointsAreCalledByNameWithParsedArguments) {
   EXPECT_NE(error.find("takes 2"), std::string::npos);
 }
 
+enum class Gear { Park = 0, Drive = 3 };
+constexpr EnumName kGearNames[] = {{"Park", 0}, {"Drive", 3}};
+std::span<const EnumName> EnumNames(Gear) { return kGearNames; }
+
+TEST_F(RuntimeTest, EnumerationsGoByValueNameAndListsAsOneWordOfElements) {
+  struct Box : Component {
+    QM_COMPONENT(Box)
+   public:
+    Gear gear = Gear::Park;
+    std::vector<Gear> shifted;
+    void Shift(std::vector<Gear> gears) { shifted = std::move(gears); }
+    void Set(Gear g) { gear = g; }
+    void Reflect(Reflector& r) override {
+      r.Field("gear", gear);
+      r.Method("Shift", this, &Box::Shift);
+      r.Method("Set", this, &Box::Set);
+    }
+  };
+  auto* b = rt.CreateGameObject("Gearbox")->AddComponent<Box>();
+  struct Case {
+    const char* method;
+    std::string arg;
+    bool ok;
+    std::vector<Gear> shifted;
+  } cases[] = {
+      {"Shift", "Drive,Park,3", true, {Gear::Drive, Gear::Park, Gear::Drive}},
+      {"Shift", "-", true, {}},
+      {"Shift", "Drive,Reverse", false, {}},
+      {"Set", "Drive", true, {}},
+      {"Set", "7", true, {}},  // a number that names no value is kept as it is
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::vector<std::string> args{c.arg};
+    EXPECT_EQ(rt.CallEntryPoint(b, c.method, args, &error), c.ok) << c.arg << ": " << error;
+    if (c.ok && std::string(c.method) == "Shift") {
+      EXPECT_EQ(b->shifted, c.shifted) << c.arg;
+    }
+    if (!c.ok) {
+      EXPECT_NE(error.find("no value named Reverse"), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(b->gear), 7);
+  FieldHandle h;
+  FieldFinder finder("gear", [&](const FieldHandle& found) { h = found; });
+  b->Reflect(finder);
+  b->gear = Gear::Drive;
+  EXPECT_STREQ(EnumValueName(h.enumNames, h.getEnum(h.ptr)), "Drive");
+}
+
 }  // namespace
 }  // namespace qm::test
