@@ -82,38 +82,56 @@ struct Combat {
   }
 };
 
+bool Usable(benchmark::State& state, const Combat& combat, bool withMission) {
+  if (!combat.ready()) return state.SkipWithError(("set-up failed: " + combat.log.str()).c_str()), false;
+  if (withMission && combat.enemies.size() != kEnemies) return state.SkipWithError("the enemies are missing"), false;
+  return true;
+}
+
+bool StillFighting(benchmark::State& state, const Combat& combat, int shotsBefore) {
+  if (combat.Shots() - shotsBefore < 30) return state.SkipWithError("the enemies hardly fired: no combat"), false;
+  if (!std::all_of(combat.enemies.begin(), combat.enemies.end(), [](auto& e) { return e.get(); }))
+    return state.SkipWithError("enemies were removed while the frames were measured"), false;
+  return true;
+}
+
+// Whole frames (physics included), with the mission's twelve enemies or without them.
 void BM_MissionCombatFrame(benchmark::State& state) {
   const bool withMission = state.range(0) > 0;
   Combat combat(withMission);
-  if (!combat.ready()) return state.SkipWithError(("set-up failed: " + combat.log.str()).c_str());
-  if (withMission && combat.enemies.size() != kEnemies) return state.SkipWithError("the enemies are missing");
-  constexpr int kCountedFrames = 600;
-  long long heap = 0;
+  if (!Usable(state, combat, withMission)) return;
   const int shotsBefore = combat.Shots();
-  {
-    const alloc::Scope allocations;
-    combat.Frames(kCountedFrames);
-    heap = allocations.count();
-  }
-  if (withMission && combat.Shots() - shotsBefore < 30) return state.SkipWithError("the enemies hardly fired: no combat");
-  if (withMission && !std::all_of(combat.enemies.begin(), combat.enemies.end(), [](auto& e) { return e.get(); }))
-    return state.SkipWithError("enemies were removed before the frames were timed");
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     combat.app.Frame();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["allocations_per_frame"] = static_cast<double>(heap) / kCountedFrames;
+  if (withMission && !StillFighting(state, combat, shotsBefore)) return;
   state.counters["shots"] = combat.Shots() - shotsBefore;
-  if (withMission && heap != 0) state.SkipWithError("frames of combat allocate on the heap");
 }
 // 6000 frames: 100 s of combat, while the chasers are still on their way and the guards on their routes.
 BENCHMARK(BM_MissionCombatFrame)->Arg(0)->Arg(kEnemies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6000);
 QM_BENCH_FIGURE("A frame of play with 12 enemies in combat, against none", "ms", AtMost(0.05),
-                Difference(TimeOf("BM_MissionCombatFrame/12"),
-                           TimeOf("BM_MissionCombatFrame/0")));
+                Difference(TimeOf("BM_MissionCombatFrame/12"), TimeOf("BM_MissionCombatFrame/0")));
+
+// The heap blocks of 600 whole frames of the same combat.
+void BM_MissionCombatHeap(benchmark::State& state) {
+  Combat combat(true);
+  if (!Usable(state, combat, true)) return;
+  constexpr int kCountedFrames = 600;
+  const int shotsBefore = combat.Shots();
+  long long heap = 0;
+  for (auto _ : state) {
+    const alloc::Scope allocations;
+    combat.Frames(kCountedFrames);
+    heap = allocations.count();
+  }
+  if (!StillFighting(state, combat, shotsBefore)) return;
+  state.counters["allocations_per_frame"] = static_cast<double>(heap) / kCountedFrames;
+}
+BENCHMARK(BM_MissionCombatHeap)->Iterations(1)->Unit(benchmark::kMillisecond);
 QM_BENCH_FIGURE("Heap allocations per frame, 12 enemies in combat", "allocs", AtMost(0),
-                CounterOf("BM_MissionCombatFrame/12", "allocations_per_frame"));
+                CounterOf("BM_MissionCombatHeap", "allocations_per_frame"));
 
 }  // namespace
 }  // namespace qm
