@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ReflectProperty.h"
 #include "engine/core/Time.h"
 
 namespace qm {
@@ -11,7 +12,7 @@ void SmokeGrenadeHandler::Awake() {
     Debug::LogWarning("SmokeGrenadeHandler on " + gameObject()->name + " has no smoke emitter; it burns without smoke");
     return;
   }
-  SmokeParticleSystemEmission = &SmokeParticleSystem->emission();
+  SmokeParticleSystemEmission.system = SmokeParticleSystem;
 }
 
 void SmokeGrenadeHandler::OnEnable() { TimeSinceAlive = 0; }
@@ -20,22 +21,21 @@ void SmokeGrenadeHandler::Update() {
   TimeSinceAlive += Time::deltaTime();
   if (IsPendingDestroy) return;
   if (!IsSmokeActive && TimeSinceAlive >= kSmokeStart) {
-    SetSmoke(true);
+    SmokeParticleSystemEmission.SetEnabled(true);
     IsSmokeActive = true;
   } else if (IsSmokeActive && TimeSinceAlive >= kSmokeEnd) {
-    SetSmoke(false);
+    SmokeParticleSystemEmission.SetEnabled(false);
     IsPendingDestroy = true;
   }
 }
 
-void SmokeGrenadeHandler::SetSmoke(bool on) {
-  if (SmokeParticleSystem && SmokeParticleSystemEmission) SmokeParticleSystemEmission->enabled = on;
+void SmokeGrenadeHandler::EmissionSwitch::Reflect(Reflector& r) {
+  ReflectProperty<bool>(r, "enabled", [this] { return enabled(); }, [this](bool on) { SetEnabled(on); });
 }
 
 void SmokeGrenadeHandler::Reflect(Reflector& r) {
   r.Field("SmokeParticleSystem", SmokeParticleSystem);
-  if (SmokeParticleSystem && SmokeParticleSystemEmission)
-    r.Field("SmokeParticleSystemEmission", *SmokeParticleSystemEmission);
+  r.Field("SmokeParticleSystemEmission", SmokeParticleSystemEmission);
   r.Field("TimeSinceAlive", TimeSinceAlive);
   r.Field("IsSmokeActive", IsSmokeActive);
   r.Field("IsPendingDestroy", IsPendingDestroy);

@@ -13,9 +13,18 @@ class SmokeGrenadeHandler final : public Component {
   static constexpr float kSmokeStart = 2.0f;
   static constexpr float kSmokeEnd = 42.0f;
 
+  // The emission switch of an emitter: off while the emitter is gone.
+  struct EmissionSwitch {
+    Ref<ParticleSystem> system;
+    bool enabled() const { return system && system->emission().enabled; }
+    void SetEnabled(bool on) {
+      if (ParticleSystem* ps = system.get()) ps->emission().enabled = on;
+    }
+    void Reflect(Reflector& r);
+  };
+
   Ref<ParticleSystem> SmokeParticleSystem;
-  // The emission switch of SmokeParticleSystem; used only while that emitter lives.
-  ParticleSystem::EmissionModule* SmokeParticleSystemEmission = nullptr;
+  EmissionSwitch SmokeParticleSystemEmission;  // the switch of SmokeParticleSystem
 
   void Awake() override;
   void OnEnable() override;
@@ -23,7 +32,6 @@ class SmokeGrenadeHandler final : public Component {
   void Reflect(Reflector& r) override;
 
  private:
-  void SetSmoke(bool on);
 
   float TimeSinceAlive = 0;
   bool IsSmokeActive = false;
