@@ -78,17 +78,9 @@ void CarDriverHandler::Pin(Animator& a, AvatarIKGoal goal, const Ref<GameObject>
 }
 
 void CarDriverHandler::Reflect(Reflector& r) {
-  r.Field("Sensitivity", Sensitivity);
-  r.Field("HandleTurnLimit", HandleTurnLimit);
-  r.Field("IKPoints", IKPoints);
-  r.Field("IkActive", IkActive);
-  r.ReadOnly("animator", animator);
-  r.Field("hands", hands);
-  r.Field("SteeringWheel", SteeringWheel);
-  r.Field("startHandsRot", startHandsRot);
-  r.Field("rotateAmount", rotateAmount);
-  r.ReadOnly("carController", carController);
-  r.Method("FncResetHandsRot", this, &CarDriverHandler::FncResetHandsRot);
+  QM_FIELDS(r, Sensitivity, HandleTurnLimit, IKPoints, IkActive, hands, SteeringWheel, startHandsRot, rotateAmount);
+  QM_READONLY(r, animator, carController);
+  QM_METHODS(r, FncResetHandsRot);
 }
 
 }  // namespace qm

@@ -20,12 +20,7 @@ class CarDriverHandler final : public Component {
     Ref<GameObject> LeftHand;
     Ref<GameObject> RightFoot;
     Ref<GameObject> LeftFoot;
-    void Reflect(Reflector& r) {
-      r.Field("RightHand", RightHand);
-      r.Field("LeftHand", LeftHand);
-      r.Field("RightFoot", RightFoot);
-      r.Field("LeftFoot", LeftFoot);
-    }
+    void Reflect(Reflector& r) { QM_FIELDS(r, RightHand, LeftHand, RightFoot, LeftFoot); }
   };
 
   float Sensitivity = 5;

@@ -87,7 +87,7 @@ void EnemyBehaviour::Next_Position() {
     lastPoint = true;
   }
   callonce = true;
-  Invoke("BoolFalse", kArrivalLatch);
+  Invoke(&EnemyBehaviour::BoolFalse, kArrivalLatch);
 }
 
 void EnemyBehaviour::MoveTowardPlayer() {
@@ -138,13 +138,13 @@ void EnemyBehaviour::ShootBullet() {
   if (AudioSource* s = source.get()) s->PlayOneShot(GunShot, kGunShotVolume);
   if (GameObject* flash = Flash.get()) {
     flash->SetActive(true);
-    Invoke("FlashOff", kFlashTime);
+    Invoke(&EnemyBehaviour::FlashOff, kFlashTime);
   }
   Raycasting();
 }
 
 void EnemyBehaviour::FlashOff() {
-  CancelInvoke("FlashOff");
+  CancelInvoke(&EnemyBehaviour::FlashOff);
   if (GameObject* flash = Flash.get()) flash->SetActive(false);
 }
 
@@ -207,35 +207,14 @@ void EnemyBehaviour::SetAim(bool on) {
 // ---------------------------------------------------------------- inspection
 
 void EnemyBehaviour::Reflect(Reflector& r) {
-  r.Field("IsThisCop", IsThisCop);
-  r.Field("Laser", Laser);
-  r.Field("WayPoints", WayPoints);
-  r.Field("GunShot", GunShot);
-  r.Field("BulletSpawner", BulletSpawner);
-  r.ReadOnly("anim", anim);
-  r.ReadOnly("damage", damage);
-  r.Field("Flash", Flash);
-  r.Field("BulletHitEffect", BulletHitEffect);
-  r.Field("CurrentWayPoint", CurrentWayPoint);
-  r.Field("callonce", callonce);
-  r.Field("StopWalking", StopWalking);
-  r.Field("PostionForAi", PostionForAi);
-  r.Field("Dead", Dead);
-  r.Field("Once", Once);
-  r.Field("lastPoint", lastPoint);
-  r.Field("StopShooting", StopShooting);
-  r.ReadOnly("source", source);
-  r.Field("Player", Player);
-  r.Method("StartMovement", this, &EnemyBehaviour::StartMovement);
-  r.Method("StartSingleShot", this, &EnemyBehaviour::StartSingleShot);
-  r.Method("ShootBullet", this, &EnemyBehaviour::ShootBullet);
-  r.Method("EnemyIsDead", this, &EnemyBehaviour::EnemyIsDead);
-  r.Method("FlashOff", this, &EnemyBehaviour::FlashOff);
-  r.Method("BoolFalse", this, &EnemyBehaviour::BoolFalse);
-  r.Method("MoveToPosition", this, &EnemyBehaviour::MoveToPosition);
-  r.Method("Next_Position", this, &EnemyBehaviour::Next_Position);
-  r.Method("MoveTowardPlayer", this, &EnemyBehaviour::MoveTowardPlayer);
-  r.Method("Raycasting", this, &EnemyBehaviour::Raycasting);
+  QM_FIELDS(r, IsThisCop, Laser, WayPoints, GunShot, BulletSpawner);
+  QM_READONLY(r, anim, damage);
+  QM_FIELDS(r, Flash, BulletHitEffect, CurrentWayPoint, callonce, StopWalking, PostionForAi, Dead, Once, lastPoint,
+            StopShooting);
+  QM_READONLY(r, source);
+  QM_FIELDS(r, Player);
+  QM_METHODS(r, StartMovement, StartSingleShot, ShootBullet, EnemyIsDead, FlashOff, BoolFalse, MoveToPosition,
+             Next_Position, MoveTowardPlayer, Raycasting);
   r.Method("ShootingStep", this, &EnemyBehaviour::StartShootingStep);
 }
 

@@ -28,11 +28,7 @@ void FragGrenadeHandler::Explode() {
 }
 
 void FragGrenadeHandler::Reflect(Reflector& r) {
-  r.Field("GrenadeModel", GrenadeModel);
-  r.Field("SelfRigidbody", SelfRigidbody);
-  r.Field("ExplosionParticles", ExplosionParticles);
-  r.Field("ExplosionCounter", ExplosionCounter);
-  r.Field("IsExplosionActive", IsExplosionActive);
+  QM_FIELDS(r, GrenadeModel, SelfRigidbody, ExplosionParticles, ExplosionCounter, IsExplosionActive);
 }
 
 }  // namespace qm

@@ -23,8 +23,8 @@ void LimitRenderDistance::Awake() {
 }
 
 void LimitRenderDistance::Reflect(Reflector& r) {
-  r.ReadOnly("SelfCamera", SelfCamera);
-  r.Field("RenderLimitData", RenderLimitData);
+  QM_READONLY(r, SelfCamera);
+  QM_FIELDS(r, RenderLimitData);
 }
 
 }  // namespace qm

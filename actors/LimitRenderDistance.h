@@ -13,10 +13,7 @@ namespace qm {
 struct LayerRenderLimitData {
   std::string LayerName;
   float RenderDistance = 200;
-  void Reflect(Reflector& r) {
-    r.Field("LayerName", LayerName);
-    r.Field("RenderDistance", RenderDistance);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, LayerName, RenderDistance); }
 };
 
 class LimitRenderDistance final : public Component {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/core/ReflectProperty.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
@@ -27,11 +26,9 @@ void MinigunBarrelSpinHandler::Update() {
 }
 
 void MinigunBarrelSpinHandler::Reflect(Reflector& r) {
-  r.Field("curSpinSpeedPercent", curSpinSpeedPercent);
-  r.Field("windUpAcceleration", windUpAcceleration);
-  r.Field("spinSpeed", spinSpeed);
-  ReflectProperty<bool>(r, "wantSpin", [this] { return wantSpin_; }, [this](bool on) { wantSpin_ = on; });
-  r.Method("SetSpin", this, &MinigunBarrelSpinHandler::SetSpin);
+  QM_FIELDS(r, curSpinSpeedPercent, windUpAcceleration, spinSpeed);
+  QM_PROPERTIES(r, (wantSpin, SetWantSpin));
+  QM_METHODS(r, SetSpin);
 }
 
 }  // namespace qm

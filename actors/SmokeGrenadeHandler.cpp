@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/ReflectProperty.h"
 #include "engine/core/Time.h"
 
 namespace qm {
@@ -29,16 +28,10 @@ void SmokeGrenadeHandler::Update() {
   }
 }
 
-void SmokeGrenadeHandler::EmissionSwitch::Reflect(Reflector& r) {
-  ReflectProperty<bool>(r, "enabled", [this] { return enabled(); }, [this](bool on) { SetEnabled(on); });
-}
+void SmokeGrenadeHandler::EmissionSwitch::Reflect(Reflector& r) { QM_PROPERTIES(r, (enabled, SetEnabled)); }
 
 void SmokeGrenadeHandler::Reflect(Reflector& r) {
-  r.Field("SmokeParticleSystem", SmokeParticleSystem);
-  r.Field("SmokeParticleSystemEmission", SmokeParticleSystemEmission);
-  r.Field("TimeSinceAlive", TimeSinceAlive);
-  r.Field("IsSmokeActive", IsSmokeActive);
-  r.Field("IsPendingDestroy", IsPendingDestroy);
+  QM_FIELDS(r, SmokeParticleSystem, SmokeParticleSystemEmission, TimeSinceAlive, IsSmokeActive, IsPendingDestroy);
 }
 
 }  // namespace qm

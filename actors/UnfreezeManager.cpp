@@ -29,11 +29,9 @@ void UnfreezeManager::HideAllPhysicalObjects() {
 }
 
 void UnfreezeManager::Reflect(Reflector& r) {
-  r.ReadOnly("Instance", Instance);
-  r.Field("UnfreezeRigidbodies", UnfreezeRigidbodies);
-  r.Method("PopulateList", this, &UnfreezeManager::PopulateList);
-  r.Method("ShowAllPhysicalObjects", this, &UnfreezeManager::ShowAllPhysicalObjects);
-  r.Method("HideAllPhysicalObjects", this, &UnfreezeManager::HideAllPhysicalObjects);
+  QM_STATICS(r, Instance);
+  QM_FIELDS(r, UnfreezeRigidbodies);
+  QM_METHODS(r, PopulateList, ShowAllPhysicalObjects, HideAllPhysicalObjects);
 }
 
 }  // namespace qm

@@ -19,8 +19,7 @@ void WalkingPeopleHealth::Died() {
 }
 
 void WalkingPeopleHealth::Reflect(Reflector& r) {
-  r.Method("Died", this, &WalkingPeopleHealth::Died);
-  r.Method("GetDamages", this, &WalkingPeopleHealth::GetDamages);
+  QM_METHODS(r, Died, GetDamages);
 }
 
 }  // namespace qm

@@ -374,57 +374,23 @@ void AdmobManager::userEarnedRewardCallback(const Reward&) { AllRewardsOnWatchin
 // ---------------------------------------------------------------- inspection
 
 void AdmobManager::Reflect(Reflector& r) {
-  r.ReadOnly("instance", instance);
-  r.Field("ANDROID_BannerId0", ANDROID_BannerId0);
-  r.Field("ANDROID_BannerId1", ANDROID_BannerId1);
-  r.Field("ANDROID_BannerId2", ANDROID_BannerId2);
-  r.Field("ANDROID_InterstitialId0", ANDROID_InterstitialId0);
-  r.Field("ANDROID_InterstitialId1", ANDROID_InterstitialId1);
-  r.Field("ANDROID_InterstitialId2", ANDROID_InterstitialId2);
-  r.Field("ANDROID_RewardedIdMy0", ANDROID_RewardedIdMy0);
-  r.Field("ANDROID_RewardedIdMy1", ANDROID_RewardedIdMy1);
-  r.Field("ANDROID_RewardedIdMy2", ANDROID_RewardedIdMy2);
-  r.Field("ANDROID_RewardedInterstitialId0", ANDROID_RewardedInterstitialId0);
-  r.Field("ANDROID_RewardedInterstitialId1", ANDROID_RewardedInterstitialId1);
-  r.Field("ANDROID_RewardedInterstitialId2", ANDROID_RewardedInterstitialId2);
-  r.Field("bannerAdsize", bannerAdsize);
-  r.Field("bannerAdPosition", bannerAdPosition);
-  r.Field("loadBannerInStart", loadBannerInStart);
-  r.Field("testAds", testAds);
-  r.Field("NpaValue", NpaValue);
-  r.Field("adUnitId", adUnitId);
-  r.Field("bannerNo", bannerNo);
-  r.Field("intersNo", intersNo);
-  r.Field("rewardBasedVideoNo", rewardBasedVideoNo);
-  r.Field("rewardInterBasedVideoNo", rewardInterBasedVideoNo);
-  // Library adverts show their state while a slot holds one.
-  if (bannerView0) r.ReadOnly("bannerView0", *bannerView0);
-  if (bannerView1) r.ReadOnly("bannerView1", *bannerView1);
-  if (bannerView2) r.ReadOnly("bannerView2", *bannerView2);
-  if (interstitial0) r.ReadOnly("interstitial0", static_cast<FullScreenAd&>(*interstitial0));
-  if (interstitial1) r.ReadOnly("interstitial1", static_cast<FullScreenAd&>(*interstitial1));
-  if (interstitial2) r.ReadOnly("interstitial2", static_cast<FullScreenAd&>(*interstitial2));
-  if (rewardBasedVideo0) r.ReadOnly("rewardBasedVideo0", static_cast<FullScreenAd&>(*rewardBasedVideo0));
-  if (rewardBasedVideo1) r.ReadOnly("rewardBasedVideo1", static_cast<FullScreenAd&>(*rewardBasedVideo1));
-  if (rewardBasedVideo2) r.ReadOnly("rewardBasedVideo2", static_cast<FullScreenAd&>(*rewardBasedVideo2));
-  if (rewardedInterstitialAd0) r.ReadOnly("rewardedInterstitialAd0", static_cast<FullScreenAd&>(*rewardedInterstitialAd0));
-  if (rewardedInterstitialAd1) r.ReadOnly("rewardedInterstitialAd1", static_cast<FullScreenAd&>(*rewardedInterstitialAd1));
-  if (rewardedInterstitialAd2) r.ReadOnly("rewardedInterstitialAd2", static_cast<FullScreenAd&>(*rewardedInterstitialAd2));
+  QM_STATICS(r, instance);
+  QM_FIELDS(r, ANDROID_BannerId0, ANDROID_BannerId1, ANDROID_BannerId2, ANDROID_InterstitialId0,
+             ANDROID_InterstitialId1, ANDROID_InterstitialId2, ANDROID_RewardedIdMy0, ANDROID_RewardedIdMy1,
+             ANDROID_RewardedIdMy2, ANDROID_RewardedInterstitialId0, ANDROID_RewardedInterstitialId1,
+             ANDROID_RewardedInterstitialId2, bannerAdsize, bannerAdPosition, loadBannerInStart, testAds,
+             NpaValue, adUnitId);
+  QM_STATICS(r, bannerNo, intersNo, rewardBasedVideoNo, rewardInterBasedVideoNo);
+  // Library adverts show their state; an empty slot reads null.
+  QM_READONLY(r, bannerView0, bannerView1, bannerView2, interstitial0, interstitial1, interstitial2, rewardBasedVideo0,
+              rewardBasedVideo1, rewardBasedVideo2, rewardedInterstitialAd0, rewardedInterstitialAd1,
+              rewardedInterstitialAd2);
 
-  r.Method("RequestInterstitial", this, &AdmobManager::RequestInterstitial);
-  r.Method("ShowInterstitial", this, &AdmobManager::ShowInterstitial);
+  QM_METHODS(r, RequestInterstitial, ShowInterstitial);
   r.Method("RequestBanner", this, static_cast<void (AdmobManager::*)()>(&AdmobManager::RequestBanner));
-  r.Method("ShowBannerAd", this, &AdmobManager::ShowBannerAd);
-  r.Method("HideBannerAd", this, &AdmobManager::HideBannerAd);
-  r.Method("DestroyBannerAd", this, &AdmobManager::DestroyBannerAd);
-  r.Method("RequestRewardedVideo", this, &AdmobManager::RequestRewardedVideo);
-  r.Method("ShowRewardBasedVideo", this, &AdmobManager::ShowRewardBasedVideo);
-  r.Method("IsVideoAdReady0", this, &AdmobManager::IsVideoAdReady0);
-  r.Method("IsVideoAdReady1", this, &AdmobManager::IsVideoAdReady1);
-  r.Method("IsVideoAdReady2", this, &AdmobManager::IsVideoAdReady2);
-  r.Method("RequestRewardedInterstitialVideo", this, &AdmobManager::RequestRewardedInterstitialVideo);
-  r.Method("ShowRewardedInterstitialAd", this, &AdmobManager::ShowRewardedInterstitialAd);
-  r.Method("GiveReward", this, &AdmobManager::GiveReward);
+  QM_METHODS(r, ShowBannerAd, HideBannerAd, DestroyBannerAd, RequestRewardedVideo, ShowRewardBasedVideo,
+              IsVideoAdReady0, IsVideoAdReady1, IsVideoAdReady2, RequestRewardedInterstitialVideo,
+              ShowRewardedInterstitialAd, GiveReward);
 }
 
 }  // namespace qm

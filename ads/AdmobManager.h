@@ -22,6 +22,8 @@ enum class BannerAdSizes {
   Leaderboard_728x90,
   SmartBanner,
 };
+QM_ENUM(BannerAdSizes, StandardBanner_320x50, LargeBanner_320x100, IABMediumRectangle_300x250, IABBanner_468x60,
+        Leaderboard_728x90, SmartBanner);
 
 class AdmobManager final : public Component {
   QM_COMPONENT(AdmobManager)

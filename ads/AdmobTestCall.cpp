@@ -36,16 +36,9 @@ void AdmobTestCall::LoadRewardedBasedVideo() {
 void AdmobTestCall::SceneLoad() { SceneManager::LoadScene(sceneToLoad); }
 
 void AdmobTestCall::Reflect(Reflector& r) {
-  r.Field("sceneToLoad", sceneToLoad);
-  r.Method("LoadInterstitial", this, &AdmobTestCall::LoadInterstitial);
-  r.Method("ShowInterstitial", this, &AdmobTestCall::ShowInterstitial);
-  r.Method("LoadBanner", this, &AdmobTestCall::LoadBanner);
-  r.Method("ShowBanner", this, &AdmobTestCall::ShowBanner);
-  r.Method("HideBanner", this, &AdmobTestCall::HideBanner);
-  r.Method("DestroyBanner", this, &AdmobTestCall::DestroyBanner);
-  r.Method("ShowRewardedVideo", this, &AdmobTestCall::ShowRewardedVideo);
-  r.Method("LoadRewardedBasedVideo", this, &AdmobTestCall::LoadRewardedBasedVideo);
-  r.Method("SceneLoad", this, &AdmobTestCall::SceneLoad);
+  QM_FIELDS(r, sceneToLoad);
+  QM_METHODS(r, LoadInterstitial, ShowInterstitial, LoadBanner, ShowBanner, HideBanner, DestroyBanner,
+              ShowRewardedVideo, LoadRewardedBasedVideo, SceneLoad);
 }
 
 }  // namespace qm

@@ -52,19 +52,9 @@ std::string AdsPersonlize::PrivacyPageUrl(bool maker) {
 void AdsPersonlize::OnClickPrivacyPolicy() { Application::OpenURL(PrivacyPageUrl(IsThisZarnok)); }
 
 void AdsPersonlize::Reflect(Reflector& r) {
-  r.Field("IsThisZarnok", IsThisZarnok);
-  r.Field("AdPanel", AdPanel);
-  r.Field("Personlisedbar", Personlisedbar);
-  r.Field("Unpersonlisedbar", Unpersonlisedbar);
-  r.Field("AcceptText", AcceptText);
-  r.Field("DeclineText", DeclineText);
-  r.Field("settingBar", settingBar);
-  r.Field("npaTempValue", npaTempValue);
-  r.Method("PersonalisedadsSet", this, &AdsPersonlize::PersonalisedadsSet);
-  r.Method("UnPersonalisedadsSet", this, &AdsPersonlize::UnPersonalisedadsSet);
-  r.Method("Manage", this, &AdsPersonlize::Manage);
-  r.Method("Continue", this, &AdsPersonlize::Continue);
-  r.Method("OnClickPrivacyPolicy", this, &AdsPersonlize::OnClickPrivacyPolicy);
+  QM_FIELDS(r, IsThisZarnok, AdPanel, Personlisedbar, Unpersonlisedbar, AcceptText, DeclineText, settingBar,
+             npaTempValue);
+  QM_METHODS(r, PersonalisedadsSet, UnPersonalisedadsSet, Manage, Continue, OnClickPrivacyPolicy);
 }
 
 }  // namespace qm

@@ -22,9 +22,8 @@ void testingss::DependenciesChecked(DependencyStatus status) {
   app = AnalyticsApp::DefaultInstance();
 }
 
-void testingss::Reflect(Reflector& r) {
-  const std::string appName = app ? app->Name() : "null";
-  r.ReadOnly("app", appName);
-}
+void testingss::Reflect(Reflector& r) { QM_READONLY_NAMED(r, "app", AppName); }
+
+std::string testingss::AppName() const { return app ? app->Name() : "null"; }
 
 }  // namespace qm

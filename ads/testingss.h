@@ -16,6 +16,7 @@ class testingss final : public Component {
 
  private:
   void DependenciesChecked(DependencyStatus status);
+  std::string AppName() const;
 };
 
 }  // namespace qm

@@ -9,90 +9,97 @@ namespace qm {
 
 namespace {
 
-struct Segment {
-  std::string name;
-  std::vector<long long> indices;
-};
+bool DescendValue(const FieldHandle& h, std::string_view name, std::string_view rest, FieldUse use,
+                  std::string& error);
 
-bool ParsePath(const std::string& path, std::vector<Segment>& out) {
-  size_t i = 0;
-  while (i < path.size()) {
-    Segment s;
-    while (i < path.size() && path[i] != '.' && path[i] != '[') s.name += path[i++];
-    while (i < path.size() && path[i] == '[') {
-      size_t close = path.find(']', i);
-      if (close == std::string::npos) return false;
-      long long idx;
-      if (!ParseInt(path.substr(i + 1, close - i - 1), idx)) return false;
-      s.indices.push_back(idx);
-      i = close + 1;
-    }
-    if (s.name.empty()) return false;
-    out.push_back(std::move(s));
-    if (i < path.size()) {
-      if (path[i] != '.') return false;
-      ++i;
-    }
-  }
-  return !out.empty();
-}
-
-bool VectorPart(const FieldHandle& h, const std::string& name, FieldHandle& out);
-
-// Applies the indices of a segment, then continues with the next segment or hands over the leaf.
-bool Descend(const FieldHandle& h, const std::vector<Segment>& segs, size_t seg, size_t idx, const FieldUse& use,
-             std::string& error);
-
-bool Continue(void* record, void (*reflect)(void*, Reflector&), const std::vector<Segment>& segs, size_t seg,
-              const FieldUse& use, std::string& error) {
+// The field named first in `path` (up to a dot or a bracket) of the object `owner` described by
+// `type`; what follows is applied to it. A record's fields come `below` the record's handle.
+bool DescendObject(const TypeDescriptor& type, void* owner, std::string_view path, const FieldHandle* below,
+                   FieldUse use, std::string& error) {
+  const size_t end = path.find_first_of(".[");
+  const std::string_view name = path.substr(0, end);
+  const std::string_view rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
+  if (name.empty()) return error = "bad field path " + std::string(path), false;
   bool ok = false;
-  FieldFinder finder(segs[seg].name, [&](const FieldHandle& h) { ok = Descend(h, segs, seg, 0, use, error); });
-  reflect(record, finder);
-  if (!finder.found) error = "no field " + segs[seg].name;
-  return finder.found && ok;
+  bool found = type.VisitField(owner, name, [&](const FieldHandle& h) {
+    ok = DescendValue(below ? below->Below(h) : h, name, rest, use, error);
+  });
+  if (!found) return error = "no field " + std::string(name), false;
+  return ok;
 }
 
-bool Descend(const FieldHandle& h, const std::vector<Segment>& segs, size_t seg, size_t idx, const FieldUse& use,
-             std::string& error) {
-  if (idx < segs[seg].indices.size()) {
-    if (h.kind != FieldKind::List) return error = segs[seg].name + " is not a list", false;
-    long long i = segs[seg].indices[idx];
-    size_t n = h.count(h.ptr);
-    if (i < 0 || static_cast<size_t>(i) >= n)
-      return error = segs[seg].name + "[" + std::to_string(i) + "] is out of range (" + std::to_string(n) + " entries)",
-             false;
-    return Descend(h.at(h.ptr, static_cast<size_t>(i)), segs, seg, idx + 1, use, error);
+// One number of a vector, quaternion or colour (`.x`, `.r`), as a float field of its own.
+bool VectorPart(const FieldHandle& h, std::string_view part, FieldHandle& out) {
+  if (part.size() != 1) return false;
+  const char c = part[0];
+  float* number = nullptr;
+  switch (h.kind) {
+    case FieldKind::Vector2: {
+      auto* v = static_cast<Vector2*>(h.ptr);
+      number = c == 'x' ? &v->x : c == 'y' ? &v->y : nullptr;
+      break;
+    }
+    case FieldKind::Vector3: {
+      auto* v = static_cast<Vector3*>(h.ptr);
+      number = c == 'x' ? &v->x : c == 'y' ? &v->y : c == 'z' ? &v->z : nullptr;
+      break;
+    }
+    case FieldKind::Quaternion: {
+      auto* q = static_cast<Quaternion*>(h.ptr);
+      number = c == 'x' ? &q->x : c == 'y' ? &q->y : c == 'z' ? &q->z : c == 'w' ? &q->w : nullptr;
+      break;
+    }
+    case FieldKind::Color: {
+      auto* k = static_cast<Color*>(h.ptr);
+      number = c == 'r' ? &k->r : c == 'g' ? &k->g : c == 'b' ? &k->b : c == 'a' ? &k->a : nullptr;
+      break;
+    }
+    default: break;
   }
-  if (seg + 1 == segs.size()) {
+  if (!number) return false;
+  FieldHandle f;
+  f.kind = FieldKind::Float;
+  f.ptr = number;
+  out = h.Below(f);
+  return true;
+}
+
+bool DescendValue(const FieldHandle& h, std::string_view name, std::string_view rest, FieldUse use,
+                  std::string& error) {
+  if (rest.empty()) {
     use(h);
     return true;
   }
-  if (h.kind == FieldKind::Record) return Continue(h.ptr, h.reflect, segs, seg + 1, use, error);
-  if (FieldHandle part; segs[seg + 1].indices.empty() && VectorPart(h, segs[seg + 1].name, part))
-    return Descend(part, segs, seg + 1, 0, use, error);
+  if (rest[0] == '[') {
+    const size_t close = rest.find(']');
+    long long i;
+    if (close == std::string_view::npos || !ParseInt(std::string(rest.substr(1, close - 1)), i))
+      return error = "bad index after " + std::string(name), false;
+    if (h.kind != FieldKind::List) return error = std::string(name) + " is not a list", false;
+    const size_t n = h.count(h.ptr);
+    if (i < 0 || static_cast<size_t>(i) >= n)
+      return error = std::string(name) + "[" + std::to_string(i) + "] is out of range (" + std::to_string(n) +
+                     " entries)",
+             false;
+    return DescendValue(h.Below(h.at(h.ptr, static_cast<size_t>(i))), name, rest.substr(close + 1), use, error);
+  }
+  if (rest[0] != '.' || rest.size() == 1) return error = "bad field path after " + std::string(name), false;
+  rest.remove_prefix(1);
+  if (h.kind == FieldKind::Record) {
+    if (!h.ptr) return error = std::string(name) + " is null", false;
+    return DescendObject(*h.record(h.ptr), h.ptr, rest, &h, use, error);
+  }
   if (h.kind == FieldKind::Object) {
     // Fields of the referenced component, when the reference is to one.
     auto* c = dynamic_cast<Component*>(h.getObject(h.ptr));
-    if (!c) return error = segs[seg].name + " is null or not a component", false;
-    return Continue(
-        c, [](void* p, Reflector& r) { static_cast<Component*>(p)->Reflect(r); }, segs, seg + 1, use, error);
+    if (!c) return error = std::string(name) + " is null or not a component", false;
+    return DescendObject(c->descriptor(), c, rest, nullptr, use, error);
   }
-  return error = segs[seg].name + " has no fields", false;
-}
-
-// `.x`, `.y`, `.z`, `.w` of a vector or quaternion (`.r` ... `.a` of a colour) as a number field.
-bool VectorPart(const FieldHandle& h, const std::string& name, FieldHandle& out) {
-  if (name.size() != 1) return false;
-  static const std::string kAxes = "xyzw", kChannels = "rgba";
-  size_t i = kAxes.find(name[0]);
-  size_t n = h.kind == FieldKind::Vector2 ? 2 : h.kind == FieldKind::Vector3 ? 3 : h.kind == FieldKind::Quaternion ? 4 : 0;
-  if (h.kind == FieldKind::Color) i = kChannels.find(name[0]), n = 4;
-  if (n == 0 || i == std::string::npos || i >= n) return false;
-  out = FieldHandle{};
-  out.kind = FieldKind::Float;
-  out.ptr = static_cast<float*>(h.ptr) + i;  // the types are plain runs of floats
-  out.readOnly = h.readOnly;
-  return true;
+  if (FieldHandle part; VectorPart(h, rest, part)) {
+    use(part);
+    return true;
+  }
+  return error = std::string(name) + " has no fields", false;
 }
 
 bool Near(double a, double b, double tol, bool angles) {
@@ -136,11 +143,18 @@ bool ParseVector(const std::string& text, float* out, int n) {
   return true;
 }
 
-bool WithField(Component* c, const std::string& path, const FieldUse& use, std::string& error) {
-  std::vector<Segment> segs;
-  if (!ParsePath(path, segs)) return error = "bad field path " + path, false;
-  return Continue(
-      c, [](void* p, Reflector& r) { static_cast<Component*>(p)->Reflect(r); }, segs, 0, use, error);
+bool WithField(Component* c, std::string_view path, FieldUse use, std::string& error) {
+  return DescendObject(c->descriptor(), c, path, nullptr, use, error);
+}
+
+bool WithStaticField(const TypeDescriptor& type, std::string_view path, FieldUse use, std::string& error) {
+  const size_t end = path.find_first_of(".[");
+  const std::string_view name = path.substr(0, end);
+  const std::string_view rest = end == std::string_view::npos ? std::string_view() : path.substr(end);
+  bool ok = false;
+  if (!type.VisitStaticField(name, [&](const FieldHandle& h) { ok = DescendValue(h, name, rest, use, error); }))
+    return error = type.typeName() + " has no static field " + std::string(name), false;
+  return ok;
 }
 
 std::string FormatValue(const FieldHandle& h) {
@@ -184,7 +198,7 @@ std::string FormatValue(const FieldHandle& h) {
       count += std::to_string(h.count(h.ptr));
       return count;
     }
-    case FieldKind::Record: return "{record}";
+    case FieldKind::Record: return h.ptr ? "{record}" : "null";
   }
   return "?";
 }
@@ -240,12 +254,24 @@ bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol,
   }
 }
 
+namespace {
+bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
+}  // namespace
+
 bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
   if (h.readOnly) return error = "the field is read-only", false;
+  if (!WriteInto(h, text, resolve, error)) return false;
+  h.Commit();
+  return true;
+}
+
+namespace {
+bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
   auto bad = [&](const char* what) { return error = "not " + std::string(what) + ": " + text, false; };
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Enum: {
+      // An enumeration by its value's name, or by any number (also one that names no value).
       long long v;
       int named;
       if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, named)) v = named;
@@ -302,6 +328,7 @@ bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResol
     default: return error = "this kind of field cannot be set from a scenario", false;
   }
 }
+}  // namespace
 
 namespace {
 nlohmann::json DumpHandle(const FieldHandle& h);
@@ -311,8 +338,14 @@ class DumpReflector : public Reflector {
   nlohmann::json out = nlohmann::json::object();
 
  protected:
+  bool WantsField(const char* name) override { return !out.contains(name); }
   bool WantsMethod(const char*) override { return false; }
-  void OnField(const char* name, const FieldHandle& h) override { out[name] = DumpHandle(h); }
+  void OnField(void* owner, const FieldDesc& f) override {
+    f.visit(owner, [&](const FieldHandle& h) { out[f.name] = DumpHandle(h); });
+  }
+  void OnValue(const char* name, const FieldHandle& h, const void*, FieldHandle (*)(void*), bool) override {
+    out[name] = DumpHandle(h);
+  }
 };
 
 nlohmann::json DumpHandle(const FieldHandle& h) {
@@ -332,8 +365,9 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
       return a;
     }
     case FieldKind::Record: {
+      if (!h.ptr) return nullptr;
       DumpReflector d;
-      h.reflect(h.ptr, d);
+      h.record(h.ptr)->Describe(h.ptr, d);
       return d.out;
     }
     default: return FormatValue(h);
@@ -343,7 +377,7 @@ nlohmann::json DumpHandle(const FieldHandle& h) {
 
 nlohmann::json DumpFields(Component* c) {
   DumpReflector d;
-  c->Reflect(d);
+  c->descriptor().Describe(c, d);
   return d.out;
 }
 

@@ -1,9 +1,9 @@
 // Reading, comparing, writing and dumping inspectable fields by path ("Inputs.WantedRPM",
-// "Main_BannerURLs[0]", "_carsInGarageData[2].Price").
+// "Main_BannerURLs[0]", "_carsInGarageData[2].Price", "SelfVehicleData.IsOnRoad", "position.x").
 #pragma once
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Reflect.h"
 
@@ -11,11 +11,13 @@ namespace qm {
 
 class Component;
 
-using FieldUse = std::function<void(const FieldHandle&)>;
-
 // Finds the field at `path` in `c` and hands it to `use` while it is valid. False with `error` set
 // when the path names nothing.
-bool WithField(Component* c, const std::string& path, const FieldUse& use, std::string& error);
+bool WithField(Component* c, std::string_view path, FieldUse use, std::string& error);
+
+// The same for a static field of a type, reached without an object (`Time.timeScale`,
+// `MyGameManager.Instance`).
+bool WithStaticField(const TypeDescriptor& type, std::string_view path, FieldUse use, std::string& error);
 
 // The value as the runner prints it (numbers in plain decimal, vectors "x,y,z", references by name).
 std::string FormatValue(const FieldHandle& h);
@@ -23,7 +25,8 @@ std::string FormatValue(const FieldHandle& h);
 // Whether the field reads `expected` (numbers within `tol`; `angles` compares modulo 360).
 bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles);
 
-// Writes `text` into the field; references are resolved as object paths.
+// Writes `text` into the field (a property through its setter); references are resolved as object
+// paths.
 bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
 
 // All fields of a component as JSON.

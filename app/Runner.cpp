@@ -226,6 +226,21 @@ Component* Runner::FindTarget(const std::string& target) {
   return found;
 }
 
+bool Runner::WithTargetField(const std::string& target, const std::string& field, FieldUse use, std::string& error) {
+  Rt();  // fields, static ones too, are read while the application runs
+  if (target.find(':') != std::string::npos) return WithField(FindTarget(target), field, use, error);
+  // A type of static values only (Time), or a component type with no live component: its statics.
+  if (const TypeDescriptor* type = FindStaticType(target)) return WithStaticField(*type, field, use, error);
+  try {
+    return WithField(FindTarget(target), field, use, error);
+  } catch (const Failure&) {
+    const TypeDescriptor* type = FindTypeDescriptor(target);
+    std::string staticError;
+    if (type && WithStaticField(*type, field, use, staticError)) return true;
+    throw;
+  }
+}
+
 void Runner::SplitTargetField(const std::string& words, std::string& target, std::string& field) {
   size_t colon = words.rfind(':');
   size_t dot = words.find('.', colon == std::string::npos ? 0 : colon);
@@ -468,26 +483,27 @@ void Runner::CmdSet(const Args& w) {
     }
     throw Failure{"cannot set GameObject." + field + " to " + value};
   }
+  std::string error;
+  bool wrote = false;
+  ObjectResolver resolve = [this](const std::string& p) { return TryFindPath(p); };
+  auto write = [&](const FieldHandle& h) { wrote = WriteValue(h, value, resolve, error); };
   if (type == "Transform") {
     Transform* t = FindPath(target.substr(0, colon))->transform();
-    float v[3];
-    if (!ParseVector(value, v, 3)) throw Failure{"expected x,y,z, got " + value};
+    float v[3] = {};
+    const bool whole = field == "position" || field == "eulerAngles" || field == "localPosition" ||
+                       field == "localEulerAngles" || field == "localScale";
+    if (whole && !ParseVector(value, v, 3)) throw Failure{"expected x,y,z, got " + value};
     Vector3 vec{v[0], v[1], v[2]};
     if (field == "position") t->SetPosition(vec);
     else if (field == "eulerAngles") t->SetEulerAngles(vec);
     else if (field == "localPosition") t->SetLocalPosition(vec);
     else if (field == "localEulerAngles") t->SetLocalEulerAngles(vec);
     else if (field == "localScale") t->SetLocalScale(vec);
-    else throw Failure{"cannot set Transform." + field};
+    else if (!WithField(t, field, write, error) || !wrote) throw Failure{"cannot set Transform." + field + ": " + error};
     Rt().NotifyTeleported(t->gameObject());
     return;
   }
-  Component* c = FindTarget(target);
-  std::string error;
-  bool wrote = false;
-  ObjectResolver resolve = [this](const std::string& p) { return TryFindPath(p); };
-  if (!WithField(c, field, [&](const FieldHandle& h) { wrote = WriteValue(h, value, resolve, error); }, error))
-    throw Failure{error};
+  if (!WithTargetField(target, field, write, error)) throw Failure{error};
   if (!wrote) throw Failure{field + ": " + error};
 }
 
@@ -653,11 +669,10 @@ void Runner::CmdExpectField(const Args& w) {
     else throw Failure{"GameObject has no field " + field};
     return Expect((got == want) != negate, field + " reads " + got);
   }
-  Component* c = FindTarget(target);
   std::string error, got;
   bool matches = false;
   bool angles = IsAngleField(field);
-  if (!WithField(c, field, [&](const FieldHandle& h) {
+  if (!WithTargetField(target, field, [&](const FieldHandle& h) {
         matches = ValueMatches(h, want, tol, angles);
         got = FormatValue(h);
       }, error))

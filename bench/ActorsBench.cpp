@@ -24,8 +24,9 @@ constexpr int kEnemies = 12;
 constexpr Vector3 kArena{-160, 0, 60};  // open land west of the ring road
 constexpr Vector3 kPlayerSpot{-160, 0, 90};  // 30 units north of the guards
 
-// Guards 1-6 walk a long zig-zag (walking 3 s, shooting 1.7 s at every point), guards 7-9 fire from
-// their one point, chasers 10-12 run at the player from far away.
+// Guards 1-6 walk to and fro between two spots 4.2 units apart, forty times (walking 4.2 s and
+// shooting 1.7 s at every point), guards 7-9 fire from their one point, chasers 10-12 run at the
+// player from far away.
 void CombatMission(GameObject& root) {
   for (int n = 1; n <= kEnemies; ++n) {
     const bool chaser = n > 9;
@@ -34,7 +35,7 @@ void CombatMission(GameObject& root) {
     const int points = n <= 6 ? 40 : 1;
     for (int i = 0; i < points; ++i) {
       GameObject* wp = Runtime::Current()->CreateGameObject("WayPoints" + std::to_string(i), root.transform());
-      wp->transform()->SetPosition(at + Vector3{i % 2 ? 1.5f : -1.5f, 0, -3.0f * i});
+      wp->transform()->SetPosition(at + Vector3{i % 2 ? 1.5f : -1.5f, 0, i % 2 ? -3.0f : 0.0f});
       e->WayPoints.emplace_back(wp);
     }
   }
@@ -64,9 +65,11 @@ struct Combat {
     if (withMission) {
       GameObject* mission = app.runtime()->Instantiate(kCombatMission, nullptr);
       Frames(1);
+      // The guards see the player: their detection boxes go off and they set out.
+      Collider* body = avatar->GetComponent<Collider>();
       for (int n = 1; n <= kEnemies; ++n)
         if (GameObject* e = mission->FindDescendant("Enemy" + std::to_string(n)))
-          if (auto* b = e->GetComponent<EnemyBehaviour>()) b->StartMovement(), enemies.push_back(b);
+          if (auto* b = e->GetComponent<EnemyBehaviour>()) b->OnTriggerEnter(body), enemies.push_back(b);
     }
     Frames(12 * 60);  // every guard has fired; impact effects and sequences have their copies
   }

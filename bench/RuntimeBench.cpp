@@ -83,7 +83,9 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     ++frames;
   }
   if (frames == 0) return state.SkipWithError("no frame ran");
-  state.counters["allocations_per_frame"] = static_cast<double>(allocations.count()) / static_cast<double>(frames);
+  // Read before the counter map takes its own entry.
+  const long long allocated = allocations.count();
+  state.counters["allocations_per_frame"] = static_cast<double>(allocated) / static_cast<double>(frames);
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 QM_BENCH_FIGURE("Heap allocations per steady frame", "allocs", AtMost(0),

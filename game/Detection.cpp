@@ -12,6 +12,6 @@ void Detection::OnTriggerEnter(Collider* other) {
   if (MyGameManager* gm = MyGameManager::Instance) gm->MissionEnd(true, 2);
 }
 
-void Detection::Reflect(Reflector& r) { r.Field("IsThisEndPoint", IsThisEndPoint); }
+void Detection::Reflect(Reflector& r) { QM_FIELDS(r, IsThisEndPoint); }
 
 }  // namespace qm

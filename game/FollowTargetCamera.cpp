@@ -19,10 +19,8 @@ void FollowTargetCamera::FixedUpdate() {
 }
 
 void FollowTargetCamera::Reflect(Reflector& r) {
-  r.Field("Target", Target);
-  r.Field("PositionFolowForce", PositionFolowForce);
-  r.Field("RotationFolowForce", RotationFolowForce);
-  r.Method("AssignTarget", this, &FollowTargetCamera::AssignTarget);
+  QM_FIELDS(r, Target, PositionFolowForce, RotationFolowForce);
+  QM_METHODS(r, AssignTarget);
 }
 
 }  // namespace qm

@@ -222,118 +222,26 @@ void MyGameManager::Reflect(Reflector& r) {
 }
 
 void MyGameManager::ReflectCore(Reflector& r) {
-  r.ReadOnly("Instance", Instance);
-  r.Field("_carsInGarageData", _carsInGarageData);
-  r.Field("_WeaponInStore", _WeaponInStore);
-  r.Field("_MissionData", _MissionData);
-  r.Field("MyGangsta", MyGangsta);
-  r.Field("TPSCamera", TPSCamera);
-  r.Field("VehicleCamera", VehicleCamera);
-  r.Field("EnterVehicleBtn", EnterVehicleBtn);
-  r.Field("Enter1stTimeBtn", Enter1stTimeBtn);
-  r.Field("heliEnterBtn", heliEnterBtn);
-  r.Field("BulletHitEffect", BulletHitEffect);
-  r.Field("Cp", Cp);
-  r.Field("ThingsOffAtStart", ThingsOffAtStart);
-  r.Field("CurrentVehicle", CurrentVehicle);
-  r.Field("CurrentHelicopter", CurrentHelicopter);
-  r.Field("CurrentMissionObj", CurrentMissionObj);
-  r.Field("VehicleTemplates", VehicleTemplates);
-  r.Field("HelicopterTemplate", HelicopterTemplate);
-  r.Field("DummyHelicopter", DummyHelicopter);
-  r.Field("WeaponObjects", WeaponObjects);
-  r.Field("VideoAdWarnings", VideoAdWarnings);
-  r.Field("AIVehicleTemplates", AIVehicleTemplates);
-  r.Field("MainMenuPanel", MainMenuPanel);
-  r.Field("SettingsPanel", SettingsPanel);
-  r.Field("GaragePanel", GaragePanel);
-  r.Field("GamePlayPanel", GamePlayPanel);
-  r.Field("QuitPanel", QuitPanel);
-  r.Field("LoadingPanel", LoadingPanel);
-  r.Field("Lock", Lock);
-  r.Field("SelectCarBtn", SelectCarBtn);
-  r.Field("MusicOff", MusicOff);
-  r.Field("SoundOff", SoundOff);
-  r.Field("TPSControlPanel", TPSControlPanel);
-  r.Field("CarControlPanel", CarControlPanel);
-  r.Field("BikeControlPanel", BikeControlPanel);
-  r.Field("StorePanel", StorePanel);
-  r.Field("WeaponLocker", WeaponLocker);
-  r.Field("SelectWeaponBtn", SelectWeaponBtn);
-  r.Field("DeathPanel", DeathPanel);
-  r.Field("BlackScreen", BlackScreen);
-  r.Field("UnlockParticleGarage", UnlockParticleGarage);
-  r.Field("MiniMap", MiniMap);
-  r.Field("MissionEndPanel", MissionEndPanel);
-  r.Field("MissionAssignPanel", MissionAssignPanel);
-  r.Field("PlayStorebtn", PlayStorebtn);
-  r.Field("GarageObj", GarageObj);
-  r.Field("WeaponStoreObj", WeaponStoreObj);
-  r.Field("HeliControls", HeliControls);
-  r.Field("HeliCamera", HeliCamera);
-  r.Field("VideoAdBtnStore", VideoAdBtnStore);
-  r.Field("SoundTxt", SoundTxt);
-  r.Field("MusicTxt", MusicTxt);
-  r.Field("GarageDesTxt", GarageDesTxt);
-  r.Field("CashTextMM", CashTextMM);
-  r.Field("CashTxtGarage", CashTxtGarage);
-  r.Field("VehicleNameTxt", VehicleNameTxt);
-  r.Field("WeaponNameTxt", WeaponNameTxt);
-  r.Field("StoreDesTxt", StoreDesTxt);
-  r.Field("StoreCashTxt", StoreCashTxt);
-  r.Field("MissionStatusTxt", MissionStatusTxt);
-  r.Field("WinCashTxt", WinCashTxt);
-  r.Field("MissionEndDesTxt", MissionEndDesTxt);
-  r.Field("MissionDesTxt", MissionDesTxt);
-  r.Field("Click", Click);
-  r.Field("ClickConfirm", ClickConfirm);
-  r.Field("ClickElec1", ClickElec1);
-  r.Field("ClickElec2", ClickElec2);
-  r.Field("clickGun1", clickGun1);
-  r.Field("ClickGun2", ClickGun2);
-  r.Field("MM_Music", MM_Music);
-  r.Field("Garage_Music", Garage_Music);
-  r.Field("Drive_Music", Drive_Music);
-  r.Field("Store_Music", Store_Music);
-  r.Field("Mc_Music", Mc_Music);
-  r.Field("MF_Music", MF_Music);
-  r.Field("IncomingCall", IncomingCall);
-  r.Field("MusicSource", MusicSource);
-  r.Field("Source", Source);
-  r.Field("transformForVehicle", transformForVehicle);
-  r.Field("_drivingButtons", _drivingButtons);
-  r.Field("StoreCam", StoreCam);
-  r.Field("LoadingAdvert", LoadingAdvert);
-  r.Field("watchAdPanel", watchAdPanel);
-  r.Field("Respawn_Objects", Respawn_Objects);
-  r.Field("Dist", Dist);
-  r.Field("isPlayerInVehicle", isPlayerInVehicle);
-  r.Field("BikeIsCurrentVehicle", BikeIsCurrentVehicle);
-  r.Field("AiCurrentObjTemp", AiCurrentObjTemp);
-  r.Field("CurrentDummyCarNo", CurrentDummyCarNo);
-  r.Field("CurrentDummyWeaponNo", CurrentDummyWeaponNo);
-  r.Field("CurrentMissionNo", CurrentMissionNo);
-  r.Field("TotalEnemiesToKill", TotalEnemiesToKill);
-  r.Field("EnemiesAlreadyKilled", EnemiesAlreadyKilled);
-  r.Field("bikeScript", bikeScript);
-  r.Field("respawingOnce", respawingOnce);
-  r.Field("MissionContinueCheck", MissionContinueCheck);
-  r.Field("DragSaver", DragSaver);
+  QM_STATICS(r, Instance);
+  QM_FIELDS(r, _carsInGarageData, _WeaponInStore, _MissionData, MyGangsta, TPSCamera, VehicleCamera,
+             EnterVehicleBtn, Enter1stTimeBtn, heliEnterBtn, BulletHitEffect, Cp, ThingsOffAtStart,
+             CurrentVehicle, CurrentHelicopter, CurrentMissionObj, VehicleTemplates, HelicopterTemplate,
+             DummyHelicopter, WeaponObjects, VideoAdWarnings, AIVehicleTemplates, MainMenuPanel, SettingsPanel,
+             GaragePanel, GamePlayPanel, QuitPanel, LoadingPanel, Lock, SelectCarBtn, MusicOff, SoundOff,
+             TPSControlPanel, CarControlPanel, BikeControlPanel, StorePanel, WeaponLocker, SelectWeaponBtn,
+             DeathPanel, BlackScreen, UnlockParticleGarage, MiniMap, MissionEndPanel, MissionAssignPanel,
+             PlayStorebtn, GarageObj, WeaponStoreObj, HeliControls, HeliCamera, VideoAdBtnStore, SoundTxt,
+             MusicTxt, GarageDesTxt, CashTextMM, CashTxtGarage, VehicleNameTxt, WeaponNameTxt, StoreDesTxt,
+             StoreCashTxt, MissionStatusTxt, WinCashTxt, MissionEndDesTxt, MissionDesTxt, Click, ClickConfirm,
+             ClickElec1, ClickElec2, clickGun1, ClickGun2, MM_Music, Garage_Music, Drive_Music, Store_Music,
+             Mc_Music, MF_Music, IncomingCall, MusicSource, Source, transformForVehicle, _drivingButtons,
+             StoreCam, LoadingAdvert, watchAdPanel, Respawn_Objects, Dist, isPlayerInVehicle,
+             BikeIsCurrentVehicle, AiCurrentObjTemp, CurrentDummyCarNo, CurrentDummyWeaponNo, CurrentMissionNo,
+             TotalEnemiesToKill, EnemiesAlreadyKilled, bikeScript, respawingOnce, MissionContinueCheck,
+             DragSaver);
 
-  r.Method("ThingsThatShoudBeOffAtStart", this, &MyGameManager::ThingsThatShoudBeOffAtStart);
-  r.Method("ApplySettings", this, &MyGameManager::ApplySettings);
-  r.Method("SetSound", this, &MyGameManager::SetSound);
-  r.Method("SetMusic", this, &MyGameManager::SetMusic);
-  r.Method("MainSetting", this, &MyGameManager::MainSetting);
-  r.Method("JustPlayMyMusic", this, &MyGameManager::JustPlayMyMusic);
-  r.Method("UpdateCashInBank", this, &MyGameManager::UpdateCashInBank);
-  r.Method("MyBalance", this, &MyGameManager::MyBalance);
-  r.Method("Quit", this, &MyGameManager::Quit);
-  r.Method("MoreGames", this, &MyGameManager::MoreGames);
-  r.Method("BackToHome", this, &MyGameManager::BackToHome);
-  r.Method("LoadAd", this, &MyGameManager::LoadAd);
-  r.Method("hideMiniMap", this, &MyGameManager::hideMiniMap);
-  r.Method("ShowMiniMap", this, &MyGameManager::ShowMiniMap);
+  QM_METHODS(r, ThingsThatShoudBeOffAtStart, ApplySettings, SetSound, SetMusic, MainSetting, JustPlayMyMusic,
+              UpdateCashInBank, MyBalance, Quit, MoreGames, BackToHome, LoadAd, hideMiniMap, ShowMiniMap);
 }
 
 }  // namespace qm

@@ -104,16 +104,8 @@ void MyGameManager::GarageToMainMenu() {
 }
 
 void MyGameManager::ReflectGarage(Reflector& r) {
-  r.Method("MainMenuToGarage", this, &MyGameManager::MainMenuToGarage);
-  r.Method("OpenGarage", this, &MyGameManager::OpenGarage);
-  r.Method("CarStats", this, &MyGameManager::CarStats);
-  r.Method("IsPlayerCarLocked", this, &MyGameManager::IsPlayerCarLocked);
-  r.Method("Next", this, &MyGameManager::Next);
-  r.Method("Previous", this, &MyGameManager::Previous);
-  r.Method("SelectCurrentCar", this, &MyGameManager::SelectCurrentCar);
-  r.Method("UnlockCar", this, &MyGameManager::UnlockCar);
-  r.Method("CloseGarage", this, &MyGameManager::CloseGarage);
-  r.Method("GarageToMainMenu", this, &MyGameManager::GarageToMainMenu);
+  QM_METHODS(r, MainMenuToGarage, OpenGarage, CarStats, IsPlayerCarLocked, Next, Previous, SelectCurrentCar,
+              UnlockCar, CloseGarage, GarageToMainMenu);
 }
 
 }  // namespace qm

@@ -114,14 +114,9 @@ void MyGameManager::SetVehicleControls(bool on) {
 }
 
 void MyGameManager::ReflectMissions(Reflector& r) {
-  r.Method("ActiveAMission", this, &MyGameManager::ActiveAMission);
-  r.Method("MissionDetails", this, &MyGameManager::MissionDetails);
-  r.Method("Accept", this, &MyGameManager::Accept);
-  r.Method("Decline", this, &MyGameManager::Decline);
-  r.Method("EnemyKilledFn", this, &MyGameManager::EnemyKilledFn);
-  r.Method("MissionEnd", this, &MyGameManager::MissionEnd);
+  QM_METHODS(r, ActiveAMission, MissionDetails, Accept, Decline, EnemyKilledFn, MissionEnd);
   r.Method("MissionEndSteps", this, &MyGameManager::StartMissionEndSteps);
-  r.Method("ContinueAfterMission", this, &MyGameManager::ContinueAfterMission);
+  QM_METHODS(r, ContinueAfterMission);
 }
 
 }  // namespace qm

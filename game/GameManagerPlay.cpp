@@ -258,20 +258,12 @@ void MyGameManager::DestroyTraffic() {
 }
 
 void MyGameManager::ReflectPlay(Reflector& r) {
-  r.Method("Play", this, &MyGameManager::Play);
+  QM_METHODS(r, Play);
   r.Method("PlaySteps", this, &MyGameManager::StartPlaySteps);
-  r.Method("ActiveMyGangta", this, &MyGameManager::ActiveMyGangta);
+  QM_METHODS(r, ActiveMyGangta);
   r.Method("CreateVehicle", this, &MyGameManager::CreateVehicleAt);
-  r.Method("EnterExit", this, &MyGameManager::EnterExit);
-  r.Method("EnterInAiCar1sTime", this, &MyGameManager::EnterInAiCar1sTime);
-  r.Method("EnterExitHeli", this, &MyGameManager::EnterExitHeli);
-  r.Method("BikeAccelForward", this, &MyGameManager::BikeAccelForward);
-  r.Method("BikeAccelBack", this, &MyGameManager::BikeAccelBack);
-  r.Method("BikeSteer", this, &MyGameManager::BikeSteer);
-  r.Method("BikeHandBrake", this, &MyGameManager::BikeHandBrake);
-  r.Method("BikeShift", this, &MyGameManager::BikeShift);
-  r.Method("CreateTraffic", this, &MyGameManager::CreateTraffic);
-  r.Method("DestroyTraffic", this, &MyGameManager::DestroyTraffic);
+  QM_METHODS(r, EnterExit, EnterInAiCar1sTime, EnterExitHeli, BikeAccelForward, BikeAccelBack, BikeSteer,
+              BikeHandBrake, BikeShift, CreateTraffic, DestroyTraffic);
 }
 
 }  // namespace qm

@@ -97,15 +97,9 @@ void MyGameManager::Offwarnings() {
 }
 
 void MyGameManager::ReflectRespawn(Reflector& r) {
-  r.Method("MyGangstaIsDead", this, &MyGameManager::MyGangstaIsDead);
-  r.Method("MakeMyGangstaAlive", this, &MyGameManager::MakeMyGangstaAlive);
-  r.Method("DroppedIntoWater", this, &MyGameManager::DroppedIntoWater);
+  QM_METHODS(r, MyGangstaIsDead, MakeMyGangstaAlive, DroppedIntoWater);
   r.Method("Fade_In_Out", this, &MyGameManager::StartFade_In_Out);
-  r.Method("ReSpawn", this, &MyGameManager::ReSpawn);
-  r.Method("ResetVehicle", this, &MyGameManager::ResetVehicle);
-  r.Method("WatchVideoAdForFreeCash", this, &MyGameManager::WatchVideoAdForFreeCash);
-  r.Method("RewardForVideoAd", this, &MyGameManager::RewardForVideoAd);
-  r.Method("Offwarnings", this, &MyGameManager::Offwarnings);
+  QM_METHODS(r, ReSpawn, ResetVehicle, WatchVideoAdForFreeCash, RewardForVideoAd, Offwarnings);
 }
 
 }  // namespace qm

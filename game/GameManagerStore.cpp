@@ -96,13 +96,8 @@ void MyGameManager::SelectWeapon() {
 }
 
 void MyGameManager::ReflectStore(Reflector& r) {
-  r.Method("OpenStore", this, &MyGameManager::OpenStore);
-  r.Method("CloseStore", this, &MyGameManager::CloseStore);
-  r.Method("OnclickWeaponbtn", this, &MyGameManager::OnclickWeaponbtn);
-  r.Method("WeaponStats", this, &MyGameManager::WeaponStats);
-  r.Method("IsThisWeaponLocked", this, &MyGameManager::IsThisWeaponLocked);
-  r.Method("UnlockWeapon", this, &MyGameManager::UnlockWeapon);
-  r.Method("SelectWeapon", this, &MyGameManager::SelectWeapon);
+  QM_METHODS(r, OpenStore, CloseStore, OnclickWeaponbtn, WeaponStats, IsThisWeaponLocked, UnlockWeapon,
+              SelectWeapon);
 }
 
 }  // namespace qm

@@ -18,11 +18,7 @@ struct CarsInGarageData {
   int Price = 0;
   Ref<GameObject> DummyCarObj;
   std::string VehicleName;
-  void Reflect(Reflector& r) {
-    r.Field("Price", Price);
-    r.Field("DummyCarObj", DummyCarObj);
-    r.Field("VehicleName", VehicleName);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, Price, DummyCarObj, VehicleName); }
 };
 
 struct WeaponInStore {
@@ -30,31 +26,20 @@ struct WeaponInStore {
   int Price = 0;
   Ref<GameObject> DummyWeapon;
   Ref<GameObject> LockIcon;
-  void Reflect(Reflector& r) {
-    r.Field("WeaponName", WeaponName);
-    r.Field("Price", Price);
-    r.Field("DummyWeapon", DummyWeapon);
-    r.Field("LockIcon", LockIcon);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, WeaponName, Price, DummyWeapon, LockIcon); }
 };
 
 struct MissionData {
   std::string MissionDescription;
   const ObjectTemplate* MissionTemplate = nullptr;
-  void Reflect(Reflector& r) {
-    r.Field("MissionDescription", MissionDescription);
-    r.Field("MissionTemplate", MissionTemplate);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, MissionDescription, MissionTemplate); }
 };
 
 // A position and rotation in the world (where the player's own vehicle is created).
 struct Placement {
   Vector3 position;
   Quaternion rotation;
-  void Reflect(Reflector& r) {
-    r.Field("position", position);
-    r.Field("rotation", rotation);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, position, rotation); }
 };
 
 class MyGameManager final : public Component {

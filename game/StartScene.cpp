@@ -70,19 +70,9 @@ void StartScene::RatePanel() {
 }
 
 void StartScene::Reflect(Reflector& r) {
-  r.Field("starPanel", starPanel);
-  r.Field("thankyouPanel", thankyouPanel);
-  r.Field("starImage", starImage);
-  r.Field("startcOUNT", startcOUNT);
-  r.Method("LoadNextScene", this, &StartScene::LoadNextScene);
-  r.Method("Stars", this, &StartScene::Stars);
-  r.Method("CancelRate", this, &StartScene::CancelRate);
-  r.Method("OkThanks", this, &StartScene::OkThanks);
-  r.Method("OffThanks", this, &StartScene::OffThanks);
-  r.Method("callForReview", this, &StartScene::callForReview);
-  r.Method("RateUs", this, &StartScene::RateUs);
-  r.Method("OffStar_Panel", this, &StartScene::OffStar_Panel);
-  r.Method("RatePanel", this, &StartScene::RatePanel);
+  QM_FIELDS(r, starPanel, thankyouPanel, starImage, startcOUNT);
+  QM_METHODS(r, LoadNextScene, Stars, CancelRate, OkThanks, OffThanks, callForReview, RateUs, OffStar_Panel,
+              RatePanel);
 }
 
 }  // namespace qm

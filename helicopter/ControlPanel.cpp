@@ -76,30 +76,13 @@ void ControlPanel::UnsubscribeKeyPressed(const Component* subscriber) {
 }
 
 void ControlPanel::Reflect(Reflector& r) {
-  r.Field("STC", STC);
-  r.ReadOnly("keyCodes", keyCodes);
-  r.Field("speedUpkey", speedUpkey);
-  r.Field("speedDownkey", speedDownkey);
-  r.Field("LeftKey", LeftKey);
-  r.Field("RightKey", RightKey);
-  r.Field("LeftTurnKey", LeftTurnKey);
-  r.Field("RightTurnKey", RightTurnKey);
-  r.ReadOnly("KeyPressed", KeyPressed);
-  r.Field("SpeedUp", SpeedUp);
-  r.Field("SpeedDown", SpeedDown);
-  r.Field("Forward", Forward);
-  r.Field("Back", Back);
-  r.Field("Left", Left);
-  r.Field("Right", Right);
-  r.Field("TurnLeft", TurnLeft);
-  r.Field("TurnRight", TurnRight);
+  QM_FIELDS(r, STC);
+  QM_READONLY(r, keyCodes);
+  QM_FIELDS(r, speedUpkey, speedDownkey, LeftKey, RightKey, LeftTurnKey, RightTurnKey);
+  QM_READONLY(r, KeyPressed);
+  QM_FIELDS(r, SpeedUp, SpeedDown, Forward, Back, Left, Right, TurnLeft, TurnRight);
   r.ReadOnly("codes", codes_);
-  r.Method("SpeedUpClick", this, &ControlPanel::SpeedUpClick);
-  r.Method("SpeedDownClick", this, &ControlPanel::SpeedDownClick);
-  r.Method("LeftClick", this, &ControlPanel::LeftClick);
-  r.Method("RightClick", this, &ControlPanel::RightClick);
-  r.Method("LeftTurnClick", this, &ControlPanel::LeftTurnClick);
-  r.Method("RightTurnClick", this, &ControlPanel::RightTurnClick);
+  QM_METHODS(r, SpeedUpClick, SpeedDownClick, LeftClick, RightClick, LeftTurnClick, RightTurnClick);
 }
 
 }  // namespace qm

@@ -22,7 +22,7 @@ class ControlPanel final : public Component {
   struct KeyPressedSubscription {
     Ref<Component> subscriber;
     KeyPressedHandler handler = nullptr;
-    void Reflect(Reflector& r) { r.ReadOnly("subscriber", subscriber); }
+    void Reflect(Reflector& r) { QM_READONLY(r, subscriber); }
   };
 
   Ref<Joystick> STC;

@@ -62,20 +62,12 @@ void HeliRotorController::HitOff() {
 }
 
 void HeliRotorController::Reflect(Reflector& r) {
-  r.Field("RotateAxis", RotateAxis);
-  ReflectProperty<float>(r, "RotarSpeed", [&] { return RotarSpeed(); }, [&](float v) { SetRotarSpeed(v); });
-  r.Field("_rotarSpeed", _rotarSpeed);
-  r.Field("BlurBlades", BlurBlades);
-  r.Field("MainBlades", MainBlades);
-  r.Field("HitParticles", HitParticles);
-  r.Field("MainRotor", MainRotor);
-  r.ReadOnly("HC", HC);
-  r.Field("rotateDegree", rotateDegree);
-  r.Field("OriginalRotate", OriginalRotate);
-  r.Method("MainBladesShow", this, &HeliRotorController::MainBladesShow);
-  r.Method("BlurBladesShow", this, &HeliRotorController::BlurBladesShow);
-  r.Method("Hit", this, &HeliRotorController::Hit);
-  r.Method("HitOff", this, &HeliRotorController::HitOff);
+  QM_FIELDS(r, RotateAxis);
+  QM_PROPERTIES(r, (RotarSpeed, SetRotarSpeed));
+  QM_FIELDS(r, _rotarSpeed, BlurBlades, MainBlades, HitParticles, MainRotor);
+  QM_READONLY(r, HC);
+  QM_FIELDS(r, rotateDegree, OriginalRotate);
+  QM_METHODS(r, MainBladesShow, BlurBladesShow, Hit, HitOff);
 }
 
 }  // namespace qm

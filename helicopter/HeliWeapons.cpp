@@ -107,17 +107,10 @@ Task HeliWeapons::RocketFlight(Vector3 point, Ref<GameObject> target, float time
 }
 
 void HeliWeapons::Reflect(Reflector& r) {
-  r.Field("WeaponsPivot", WeaponsPivot);
-  r.Field("Rockets", Rockets);
-  r.Field("Bullets", Bullets);
-  r.Field("RocketReloadTime", RocketReloadTime);
-  r.Field("_curRocketReload", _curRocketReload);
-  r.Field("BulletReloadTime", BulletReloadTime);
-  r.Field("_curBulletReload", _curBulletReload);
-  r.Field("_rightRocketSide", _rightRocketSide);
-  r.ReadOnly("_heli", _heli);
-  r.Method("FireBullet", this, &HeliWeapons::FireBullet);
-  r.Method("FireMissile", this, &HeliWeapons::FireMissile);
+  QM_FIELDS(r, WeaponsPivot, Rockets, Bullets, RocketReloadTime, _curRocketReload, BulletReloadTime,
+             _curBulletReload, _rightRocketSide);
+  QM_READONLY(r, _heli);
+  QM_METHODS(r, FireBullet, FireMissile);
 }
 
 }  // namespace qm

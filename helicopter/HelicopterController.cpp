@@ -179,43 +179,15 @@ void HelicopterController::OnKeyPressed(std::span<const PressedKeyCode> obj) {
 // ---------------------------------------------------------------- inspection
 
 void HelicopterController::Reflect(Reflector& r) {
-  r.Field("HelicopterSound", HelicopterSound);
-  r.Field("RagDoll", RagDoll);
-  r.Field("MainRotorController", MainRotorController);
-  r.Field("SubRotorController", SubRotorController);
-  r.Field("DirtParticle", DirtParticle);
-  r.Field("TurnForce", TurnForce);
-  r.Field("ForwardForce", ForwardForce);
-  r.Field("ForwardTiltForce", ForwardTiltForce);
-  r.Field("TurnTiltForce", TurnTiltForce);
-  r.Field("EffectiveHeight", EffectiveHeight);
-  r.Field("turnTiltForcePercent", turnTiltForcePercent);
-  r.Field("turnForcePercent", turnForcePercent);
-  r.Field("MaxEngineForce", MaxEngineForce);
-  r.Field("ControlPanel", ControlPanel);
-  r.Field("HelicopterModel", HelicopterModel);
-  r.Field("_lastPos", _lastPos);
-  r.Field("_engineForce", _engineForce);
-  r.Field("hMove", hMove);
-  r.Field("hTilt", hTilt);
-  r.Field("hTurn", hTurn);
-  r.Field("IsOnGround", IsOnGround);
-  r.Field("OutOfBoundry", OutOfBoundry);
-  r.Field("once", once);
-  r.Field("createdRagdoll", createdRagdoll);
-  r.Field("_forceToTakeOff", _forceToTakeOff);
-  r.Field("_takeOff", _takeOff);
-  r.Field("EnableControls", EnableControls);
-  ReflectProperty<float>(r, "EngineForce", [&] { return EngineForce(); }, [&](float v) { SetEngineForce(v); });
-  r.Method("RLMovement", this, &HelicopterController::RLMovement);
-  r.Method("MoveProcess", this, &HelicopterController::MoveProcess);
-  r.Method("TiltProcess", this, &HelicopterController::TiltProcess);
-  r.Method("LiftMovement", this, &HelicopterController::LiftMovement);
+  QM_FIELDS(r, HelicopterSound, RagDoll, MainRotorController, SubRotorController, DirtParticle, TurnForce,
+             ForwardForce, ForwardTiltForce, TurnTiltForce, EffectiveHeight, turnTiltForcePercent,
+             turnForcePercent, MaxEngineForce, ControlPanel, HelicopterModel, _lastPos, _engineForce, hMove,
+             hTilt, hTurn, IsOnGround, OutOfBoundry, once, createdRagdoll, _forceToTakeOff, _takeOff,
+             EnableControls);
+  QM_PROPERTIES(r, (EngineForce, SetEngineForce));
+  QM_METHODS(r, RLMovement, MoveProcess, TiltProcess, LiftMovement);
   r.Method("OnKeyPressed", this, &HelicopterController::OnKeyPressedByName);
-  r.Method("KillEngine", this, &HelicopterController::KillEngine);
-  r.Method("DestroyRagDoll", this, &HelicopterController::DestroyRagDoll);
-  r.Method("Explosion", this, &HelicopterController::Explosion);
-  r.Method("FixedUpdate", this, &HelicopterController::FixedUpdate);
+  QM_METHODS(r, KillEngine, DestroyRagDoll, Explosion, FixedUpdate);
 }
 
 }  // namespace qm

@@ -72,13 +72,8 @@ void Kivo_Handler::FncBtnPress() {
 }
 
 void Kivo_Handler::Reflect(Reflector& r) {
-  r.Field("bannerID", bannerID);
-  r.Field("backscreen_ad", backscreen_ad);
-  r.Field("textureSet", textureSet);
-  r.Field("LastUpdated", LastUpdated);
-  r.Field("TextureKivo", TextureKivo);
-  r.Method("LoadTexture", this, &Kivo_Handler::LoadTexture);
-  r.Method("FncBtnPress", this, &Kivo_Handler::FncBtnPress);
+  QM_FIELDS(r, bannerID, backscreen_ad, textureSet, LastUpdated, TextureKivo);
+  QM_METHODS(r, LoadTexture, FncBtnPress);
 }
 
 }  // namespace qm

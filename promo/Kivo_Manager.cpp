@@ -113,25 +113,16 @@ bool ParseStamp(std::string text, int& out) {
 struct CachedURLEntry {
   std::string URL;
   int TimeStamp = 0;
-  void Reflect(Reflector& r) {
-    r.Field("URL", URL);
-    r.Field("TimeStamp", TimeStamp);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, URL, TimeStamp); }
 };
 struct CachedTextureEntry {
   std::string URL;
   const Texture* Image = nullptr;
   void Reflect(Reflector& r) {
-    r.Field("URL", URL);
-    r.Field("Texture", Image);
+    QM_FIELDS(r, URL);
+    QM_FIELD_NAMED(r, "Texture", Image);
   }
 };
-
-std::vector<const Texture*> TextureViews(const std::vector<std::shared_ptr<const Texture>>& list) {
-  std::vector<const Texture*> out;
-  for (auto& t : list) out.push_back(t.get());
-  return out;
-}
 
 }  // namespace
 
@@ -656,49 +647,35 @@ Task Kivo_Manager::ProcessRequestRoutine(std::string URL) {
 
 // ---------------------------------------------------------------- inspection
 
+std::string Kivo_Manager::MainFeedText() const { return MainRootNode.is_null() ? "" : MainRootNode.dump(); }
+std::string Kivo_Manager::BackscreenFeedText() const {
+  return BackscreenRootNode.is_null() ? "" : BackscreenRootNode.dump();
+}
+
 void Kivo_Manager::Reflect(Reflector& r) {
-  r.ReadOnly("Instance", Instance);
-  r.Field("BundleID", BundleID);
+  QM_STATICS(r, Instance);
+  QM_FIELDS(r, BundleID);
+  // The two caches are maps; they are shown as lists of entries built for the occasion.
   std::vector<CachedURLEntry> cachedURLs;
   for (auto& [url, stamp] : CachedURLs) cachedURLs.push_back({url, stamp});
   r.ReadOnly("CachedURLs", cachedURLs);
   std::vector<CachedTextureEntry> cachedTextures;
   for (auto& [url, tex] : CachedTextures) cachedTextures.push_back({url, tex.get()});
   r.ReadOnly("CachedTextures", cachedTextures);
-  r.ReadOnly("Main_KivoReady", mainKivoReady_);
-  r.Field("includedScreenIDs", includedScreenIDs);
-  r.Field("Kivo_AdURL", Kivo_AdURL);
-  r.Field("Kivo_AdURL_Backscreen", Kivo_AdURL_Backscreen);
-  r.ReadOnly("Main_BannerURLs", Main_BannerURLs);
-  r.ReadOnly("Main_BannerImageURLs", Main_BannerImageURLs);
-  std::vector<const Texture*> mainTextures = TextureViews(Main_BannerTextures);
-  r.ReadOnly("Main_BannerTextures", mainTextures);
-  r.ReadOnly("Backscreen_KivoReady", backscreenKivoReady_);
-  r.Field("Backscreen_AdLimit", Backscreen_AdLimit);
-  r.ReadOnly("Backscreen_BannerURLs", Backscreen_BannerURLs);
-  r.ReadOnly("Backscreen_BannerImageURLs", Backscreen_BannerImageURLs);
-  std::vector<const Texture*> backTextures = TextureViews(Backscreen_BannerTextures);
-  r.ReadOnly("Backscreen_BannerTextures", backTextures);
-  r.Field("InstalledApps", InstalledApps);
-  r.ReadOnly("MainLastUpdated", mainLastUpdated_);
-  r.ReadOnly("BackscreenLastUpdated", backscreenLastUpdated_);
-  r.Field("UseCaching", UseCaching);
-  r.ReadOnly("CacheCleanedThisSession", CacheCleanedThisSession);
-  std::string backRoot = BackscreenRootNode.is_null() ? "" : BackscreenRootNode.dump();
-  std::string mainRoot = MainRootNode.is_null() ? "" : MainRootNode.dump();
-  r.ReadOnly("BackscreenRootNode", backRoot);
-  r.ReadOnly("MainRootNode", mainRoot);
-  r.Field("isAd1", isAd1);
-  r.Field("isAd2", isAd2);
-  r.Field("isAd3", isAd3);
-  r.Field("isAd4", isAd4);
-  r.Field("isAd5", isAd5);
-  r.Method("ResetMainBanners", this, &Kivo_Manager::ResetMainBanners);
-  r.Method("ResetBackscreenBanners", this, &Kivo_Manager::ResetBackscreenBanners);
-  r.Method("UpdateInstalledPackages", this, &Kivo_Manager::UpdateInstalledPackages);
-  r.Method("CleanOldCacheData", this, &Kivo_Manager::CleanOldCacheData);
-  r.Method("OnKivoComplete", this, &Kivo_Manager::OnKivoComplete);
-  r.Method("ProcessRequest", this, &Kivo_Manager::ProcessRequest);
+  QM_READONLY(r, Main_KivoReady);
+  QM_FIELDS(r, includedScreenIDs, Kivo_AdURL, Kivo_AdURL_Backscreen);
+  QM_READONLY(r, Main_BannerURLs, Main_BannerImageURLs, Main_BannerTextures, Backscreen_KivoReady);
+  QM_FIELDS(r, Backscreen_AdLimit);
+  QM_READONLY(r, Backscreen_BannerURLs, Backscreen_BannerImageURLs, Backscreen_BannerTextures);
+  QM_FIELDS(r, InstalledApps);
+  QM_READONLY(r, MainLastUpdated, BackscreenLastUpdated);
+  QM_FIELDS(r, UseCaching);
+  QM_READONLY(r, CacheCleanedThisSession);
+  QM_READONLY_NAMED(r, "BackscreenRootNode", BackscreenFeedText);
+  QM_READONLY_NAMED(r, "MainRootNode", MainFeedText);
+  QM_FIELDS(r, isAd1, isAd2, isAd3, isAd4, isAd5);
+  QM_METHODS(r, ResetMainBanners, ResetBackscreenBanners, UpdateInstalledPackages, CleanOldCacheData,
+              OnKivoComplete, ProcessRequest);
 }
 
 }  // namespace qm

@@ -55,6 +55,9 @@ class Kivo_Manager final : public Component {
   bool Backscreen_KivoReady() const { return backscreenKivoReady_; }
   float MainLastUpdated() const { return mainLastUpdated_; }
   float BackscreenLastUpdated() const { return backscreenLastUpdated_; }
+  // The fetched feeds as JSON text (empty until fetched).
+  std::string MainFeedText() const;
+  std::string BackscreenFeedText() const;
 
   // The diagnostic hook writes nothing. With CaptureDebugLog set, its messages are kept in
   // DebugMessages (for tests and investigations).

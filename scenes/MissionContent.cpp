@@ -1,8 +1,8 @@
 // The six mission templates, Mission0 ... Mission5: each holds its enemies Enemy1, Enemy2, ...
-// (guards and chasers: the enemy's behaviour, animator, audio source, body capsule and detection
-// box on the enemy's own object, health whose death calls EnemyIsDead, the pistol's damage, a
-// pistol with its muzzle and flash, a laser sight), the route WayPoints0, WayPoints1, ... its
-// enemies walk, and its end point EndPoint.
+// (guards and chasers: the enemy's behaviour, animator, audio source, body capsule, detection box
+// and kinematic body on the enemy's own object, health whose death calls EnemyIsDead, the pistol's
+// damage, a pistol with its muzzle and flash, a laser sight), the route WayPoints0, WayPoints1, ...
+// its enemies walk, and its end point EndPoint.
 #include <algorithm>
 
 #include "actors/EnemyBehaviour.h"
@@ -13,6 +13,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/Detection.h"
 #include "game/MyGameManager.h"
 #include "scenes/Scenes.h"
@@ -94,6 +95,11 @@ EnemyBehaviour* BuildMissionEnemy(GameObject& mission, int number, Vector3 at, b
   detection->SetSize({14, 3, 14});
   detection->SetCenter({0, 1.5f, 0});
   detection->SetIsTrigger(true);
+  // Kinematic: the enemy moves its colliders itself and nothing pushes it, and physics tracks a body
+  // that moves every frame far more cheaply than static colliders that do.
+  auto* rb = enemy->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  rb->SetUseGravity(false);
   EnemyAnimator(*enemy);
   enemy->AddComponent<Damage>()->DamageAmount = 8;
   enemy->AddComponent<AudioSource>();

@@ -57,17 +57,9 @@ void VehicleRefData::TyreExplosion() {
 }
 
 void VehicleRefData::Reflect(Reflector& r) {
-  r.Field("CarNo", CarNo);
-  r.Field("Wheels", Wheels);
-  r.Field("HazardLightsOff", HazardLightsOff);
-  r.Field("HazardLightsOn", HazardLightsOn);
-  r.Field("HornAudio", HornAudio);
-  r.Field("ColliderObj", ColliderObj);
-  r.Field("CarHandlerScript", CarHandlerScript);
-  r.Field("CarBody", CarBody);
-  r.Field("WheelsPosition", WheelsPosition);
-  r.Method("ResetWheels", this, &VehicleRefData::ResetWheels);
-  r.Method("TyreExplosion", this, &VehicleRefData::TyreExplosion);
+  QM_FIELDS(r, CarNo, Wheels, HazardLightsOff, HazardLightsOn, HornAudio, ColliderObj, CarHandlerScript,
+             CarBody, WheelsPosition);
+  QM_METHODS(r, ResetWheels, TyreExplosion);
 }
 
 }  // namespace qm

@@ -198,9 +198,7 @@ void Animator::SendEvent(const std::string& function) {
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* c = go->components()[i].get();
     if (c == this || c->IsDestroyRequested()) continue;
-    MethodFinder finder(function);
-    c->Reflect(finder);
-    if (!finder.found) continue;
+    if (!c->descriptor().FindMethod(function)) continue;
     received = true;
     rt.CallEntryPoint(c, function, {});
   }
@@ -252,9 +250,15 @@ void Animator::OnDisable() {
 }
 
 void Animator::Reflect(Reflector& r) {
-  r.Field("speed", speed);
-  r.Field("applyRootMotion", applyRootMotion);
-  r.Field("ikPass", ikPass);
+  QM_FIELDS(r, speed, applyRootMotion, ikPass);
+  r.ReadOnly("IKPosition", ikPosition_);
+  r.ReadOnly("IKRotation", ikRotation_);
+  r.ReadOnly("IKWeight", ikWeight_);
+  r.ReadOnly("IKRotationWeight", ikRotationWeight_);
+}
+
+// Parameters by their literal names: every animator has its own.
+void Animator::ReflectDynamic(Reflector& r) {
   for (Parameter& p : parameters_) {
     switch (p.type) {
       case AnimatorControllerParameterType::Float: r.Field(p.name.c_str(), p.floatValue); break;
@@ -263,10 +267,6 @@ void Animator::Reflect(Reflector& r) {
       case AnimatorControllerParameterType::Trigger: r.ReadOnly(p.name.c_str(), p.triggerCount); break;
     }
   }
-  r.ReadOnly("IKPosition", ikPosition_);
-  r.ReadOnly("IKRotation", ikRotation_);
-  r.ReadOnly("IKWeight", ikWeight_);
-  r.ReadOnly("IKRotationWeight", ikRotationWeight_);
 }
 
 }  // namespace qm

@@ -77,6 +77,7 @@ class Animator final : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Reflect(Reflector& r) override;
+  void ReflectDynamic(Reflector& r) override;
 
  private:
   struct Parameter {

@@ -51,14 +51,9 @@ void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
 }
 
 void AudioSource::Reflect(Reflector& r) {
-  r.Field("clip", clip);
-  r.Field("volume", volume);
-  r.Field("pitch", pitch);
-  r.Field("loop", loop);
-  r.Field("mute", mute);
-  r.ReadOnly("isPlaying", playing_);
-  r.Method("Play", this, &AudioSource::Play);
-  r.Method("Stop", this, &AudioSource::Stop);
+  QM_FIELDS(r, clip, volume, pitch, loop, mute);
+  QM_READONLY(r, isPlaying);
+  QM_METHODS(r, Play, Stop);
 }
 
 namespace AudioListener {

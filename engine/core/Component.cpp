@@ -1,5 +1,9 @@
 #include "engine/core/Component.h"
 
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
 namespace qm {
@@ -18,13 +22,80 @@ void Component::SetEnabled(bool on) {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
+namespace {
+// One descriptor per dynamic type, for the whole program; reflection runs on the main thread only.
+std::unordered_map<std::type_index, std::unique_ptr<TypeDescriptor>>& ByType() {
+  static std::unordered_map<std::type_index, std::unique_ptr<TypeDescriptor>> byType;
+  return byType;
+}
+std::unordered_map<std::string, const TypeDescriptor*>& ByName() {
+  static std::unordered_map<std::string, const TypeDescriptor*> byName;
+  return byName;
+}
+}  // namespace
+
+const TypeDescriptor* FindTypeDescriptor(std::string_view typeName) {
+  if (const TypeDescriptor* t = FindStaticType(typeName)) return t;
+  auto it = ByName().find(std::string(typeName));
+  return it == ByName().end() ? nullptr : it->second;
+}
+
+const TypeDescriptor& Component::descriptor() const {
+  if (descriptor_) return *descriptor_;
+  auto& slot = ByType()[std::type_index(typeid(*this))];
+  if (!slot) {
+    auto* self = const_cast<Component*>(this);
+    slot = std::make_unique<TypeDescriptor>(
+        TypeName(), static_cast<void*>(self), dynamic_cast<const void*>(this), qmObjectSize(),
+        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectType(r); },
+        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectDynamic(r); });
+    ByName().emplace(TypeName(), slot.get());
+  }
+  descriptor_ = slot.get();
+  return *descriptor_;
+}
+
 Coroutine Component::StartCoroutine(Task task) { return Runtime::Current()->StartRoutine(this, std::move(task)); }
 void Component::StopCoroutine(Coroutine c) { Runtime::Current()->StopRoutine(this, c.id); }
 void Component::StopAllCoroutines() { Runtime::Current()->StopRoutines(this); }
 
-void Component::Invoke(const std::string& method, float delay) { Runtime::Current()->ScheduleInvoke(this, method, delay); }
-void Component::CancelInvoke(const std::string& method) { Runtime::Current()->CancelInvoke(this, &method); }
+// ---------------------------------------------------------------- delayed calls
+
+void Component::Invoke(std::string_view method, float delay) {
+  const TypeDescriptor& type = descriptor();
+  const TypeDescriptor::MethodEntry* m = type.FindMethod(method);
+  if (!m) {
+    Debug::LogError(std::string(TypeName()) + " has no entry point " + std::string(method) + " to call later");
+    return;
+  }
+  if (type.Arity(*m) != 0) {
+    Debug::LogError(std::string(TypeName()) + "." + std::string(method) + " takes arguments; a delayed call passes none");
+    return;
+  }
+  if (!type.Callable(*m)) {
+    Debug::LogError(std::string(TypeName()) + "." + std::string(method) + " belongs to another object and cannot be called later");
+    return;
+  }
+  ScheduleInvoke(type.Desc(*m), delay);
+}
+
+void Component::CancelInvoke(std::string_view method) {
+  if (pendingInvokes_ == 0) return;
+  const TypeDescriptor& type = descriptor();
+  if (const TypeDescriptor::MethodEntry* m = type.FindMethod(method); m && type.Callable(*m))
+    CancelInvoke(type.Desc(*m).fn);
+}
+
+bool Component::IsInvoking(std::string_view method) const {
+  if (pendingInvokes_ == 0) return false;
+  const TypeDescriptor& type = descriptor();
+  const TypeDescriptor::MethodEntry* m = type.FindMethod(method);
+  return m && type.Callable(*m) && IsInvoking(type.Desc(*m).fn);
+}
+
 void Component::CancelInvoke() { Runtime::Current()->CancelInvoke(this, nullptr); }
-bool Component::IsInvoking(const std::string& method) const { return Runtime::Current()->IsInvoking(this, method); }
+void Component::ScheduleInvoke(const MethodDesc& call, float delay) { Runtime::Current()->ScheduleInvoke(this, call, delay); }
+void Component::CancelInvoke(const MemberFn& fn) { Runtime::Current()->CancelInvoke(this, &fn); }
+bool Component::IsInvoking(const MemberFn& fn) const { return Runtime::Current()->IsInvoking(this, fn); }
 
 }  // namespace qm

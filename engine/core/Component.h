@@ -1,6 +1,8 @@
-// The base of every component: lifecycle callbacks, timed sequences, delayed calls by name.
+// The base of every component: lifecycle callbacks, timed sequences, delayed calls, and the
+// description of its data model and entry points (see Reflect.h).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/Object.h"
@@ -13,11 +15,23 @@ class Transform;
 class Collider;
 struct Collision;
 
-#define QM_COMPONENT(T)                                \
- public:                                               \
-  static const char* StaticTypeName() { return #T; }   \
-  const char* TypeName() const override { return #T; } \
-                                                       \
+// Every concrete component names its type once, at the top of its class.
+#define QM_COMPONENT(T)                                                                          \
+ public:                                                                                         \
+  static const char* StaticTypeName() { return #T; }                                             \
+  const char* TypeName() const override { return #T; }                                           \
+  void qmReflectBases(::qm::Reflector& qmR) override { ::qm::detail::ReflectBases<T>(this, qmR); } \
+  size_t qmObjectSize() const override { return sizeof(T); }                                     \
+                                                                                                 \
+ private:
+
+// A class that other components derive from: what its Reflect() declares belongs to every
+// subclass. `Parent` is the nearest class above it that is a base too (or Component).
+#define QM_BASE(X, Parent)          \
+ public:                            \
+  using qmReflectedBase = X;        \
+  using qmReflectedParent = Parent; \
+                                    \
  private:
 
 class Component : public Object {
@@ -56,19 +70,44 @@ class Component : public Object {
   virtual void OnTriggerStay(Collider*) {}
   virtual void OnTriggerExit(Collider*) {}
 
-  // The data model and entry points of the component.
+  // The data model and entry points of the component (see Reflect.h).
   virtual void Reflect(Reflector&) {}
+  // Fields that differ from object to object (an animator's parameters by their names); looked up
+  // after the type's own fields.
+  virtual void ReflectDynamic(Reflector&) {}
+  // Everything the type declares: what its bases declare, then its own Reflect().
+  void ReflectType(Reflector& r) {
+    qmReflectBases(r);
+    Reflect(r);
+  }
+  // The descriptor of this component's type, built when the first component of the type asks.
+  const TypeDescriptor& descriptor() const;
 
   // Timed sequences owned by this component.
   Coroutine StartCoroutine(Task task);
   void StopCoroutine(Coroutine c);
   void StopAllCoroutines();
 
-  // Delayed calls of the entry point `method` after `delay` scaled seconds; each call adds one run.
-  void Invoke(const std::string& method, float delay);
-  void CancelInvoke(const std::string& method);
+  // Delayed calls of an entry point after `delay` scaled seconds; each call adds one run, and
+  // pending calls die with the component. A name is resolved when the call is scheduled: an
+  // unknown one is a log line and schedules nothing.
+  void Invoke(std::string_view method, float delay);
+  void CancelInvoke(std::string_view method);
+  bool IsInvoking(std::string_view method) const;
+  // The same by member function: Invoke(&EnemyBehaviour::FlashOff, 0.1f).
+  template <class C, class R>
+  void Invoke(R (C::*method)(), float delay);
+  template <class C, class R>
+  void CancelInvoke(R (C::*method)());
+  template <class C, class R>
+  bool IsInvoking(R (C::*method)()) const;
   void CancelInvoke();
-  bool IsInvoking(const std::string& method) const;
+  bool IsInvoking() const { return pendingInvokes_ > 0; }
+
+  // Filled in by QM_COMPONENT.
+  virtual void qmReflectBases(Reflector&) {}
+  virtual size_t qmObjectSize() const { return sizeof(Component); }
+  using qmReflectedBase = Component;
 
  private:
   friend class GameObject;
@@ -79,6 +118,65 @@ class Component : public Object {
   bool started_ = false;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
   int updateSlot_ = -1;          // index in the runtime's component list
+  int pendingInvokes_ = 0;       // delayed calls scheduled and not yet run or cancelled
+  mutable const TypeDescriptor* descriptor_ = nullptr;
+
+  void ScheduleInvoke(const MethodDesc& call, float delay);
+  void CancelInvoke(const MemberFn& fn);
+  bool IsInvoking(const MemberFn& fn) const;
 };
+
+// The descriptor of a type by its name, for its static fields: a type of static values only (Time),
+// or a component type of which a component has been described; null for any other.
+const TypeDescriptor* FindTypeDescriptor(std::string_view typeName);
+
+namespace detail {
+
+// Runs the Reflect() of every base above T marked QM_BASE, topmost first.
+template <class B>
+void ReflectBaseLevels(B* self, Reflector& r) {
+  if constexpr (!std::is_same_v<B, Component>) {
+    using Parent = typename B::qmReflectedParent;
+    static_assert(std::is_base_of_v<Parent, B> && std::is_same_v<typename Parent::qmReflectedBase, Parent>,
+                  "QM_BASE(Class, Parent): Parent must be a base of Class marked QM_BASE, or Component");
+    ReflectBaseLevels<Parent>(self, r);
+    if constexpr (std::is_same_v<ReflectClass<B>, B>) self->B::Reflect(r);
+  }
+}
+
+template <class X, class B>
+constexpr bool InBaseLevels() {
+  if constexpr (std::is_same_v<X, B>) {
+    return true;
+  } else if constexpr (std::is_same_v<B, Component>) {
+    return false;
+  } else {
+    return InBaseLevels<X, typename B::qmReflectedParent>();
+  }
+}
+
+template <class T>
+void ReflectBases(T* self, Reflector& r) {
+  using Base = typename T::qmReflectedBase;
+  static_assert(std::is_same_v<ReflectClass<T>, T> || InBaseLevels<ReflectClass<T>, Base>(),
+                "the class that declares this component's Reflect() is not marked QM_BASE(Class, Parent)");
+  ReflectBaseLevels<Base>(self, r);
+}
+
+}  // namespace detail
+
+template <class C, class R>
+void Component::Invoke(R (C::*method)(), float delay) {
+  static_assert(std::is_base_of_v<Component, C>, "a delayed call is a member of a component");
+  ScheduleInvoke(Reflector::EntryPoint<C>(nullptr, method), delay);
+}
+template <class C, class R>
+void Component::CancelInvoke(R (C::*method)()) {
+  CancelInvoke(MemberFn::Of(method));
+}
+template <class C, class R>
+bool Component::IsInvoking(R (C::*method)()) const {
+  return IsInvoking(MemberFn::Of(method));
+}
 
 }  // namespace qm

@@ -38,8 +38,15 @@ void GameObject::RefreshActive(bool parentActive) {
     if (live_ && runtime_) runtime_->ActiveChanged(this, now);
   }
   // Copy: callbacks may reparent.
-  std::vector<Transform*> kids = transform_->children();
-  for (Transform* ch : kids) ch->gameObject()->RefreshActive(activeInHierarchy_);
+  if (transform_->children().empty()) return;
+  if (!runtime_) {
+    std::vector<Transform*> kids = transform_->children();
+    for (Transform* ch : kids) ch->gameObject()->RefreshActive(activeInHierarchy_);
+    return;
+  }
+  ScratchLists<Transform*>::Use kids(runtime_->transformScratch_);
+  *kids = transform_->children();
+  for (Transform* ch : *kids) ch->gameObject()->RefreshActive(activeInHierarchy_);
 }
 
 GameObject* GameObject::parentObject() const {

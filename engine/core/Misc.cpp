@@ -1,5 +1,8 @@
 // The small services of the runtime: input, randomness, time and platform facades.
+#include <cmath>
+
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -109,7 +112,11 @@ namespace Time {
 float deltaTime() { return Runtime::Current()->time().deltaTime; }
 float unscaledDeltaTime() { return Runtime::Current()->time().unscaledDeltaTime; }
 float fixedDeltaTime() { return Runtime::Current()->time().fixedDeltaTime; }
-void SetFixedDeltaTime(float s) { Runtime::Current()->time().fixedDeltaTime = s; }
+void SetFixedDeltaTime(float s) {
+  if (!(s > 0) || !std::isfinite(s)) return Debug::LogError("Time.fixedDeltaTime must be a positive number; kept " +
+                                                             std::to_string(fixedDeltaTime()));
+  Runtime::Current()->time().fixedDeltaTime = s;
+}
 double time() {
   auto& t = Runtime::Current()->time();
   return t.inFixedStep ? t.fixedTime : t.time;
@@ -117,8 +124,15 @@ double time() {
 double unscaledTime() { return Runtime::Current()->time().unscaledTime; }
 double realtimeSinceStartup() { return Runtime::Current()->time().unscaledTime; }
 float timeScale() { return Runtime::Current()->time().timeScale; }
-void SetTimeScale(float s) { Runtime::Current()->time().timeScale = s < 0 ? 0 : s; }
+void SetTimeScale(float s) {
+  if (std::isnan(s) || std::isinf(s)) return Debug::LogError("Time.timeScale must be a number; kept " + std::to_string(timeScale()));
+  Runtime::Current()->time().timeScale = s < 0 ? 0 : s;
+}
 long long frameCount() { return Runtime::Current()->time().frameCount; }
+void Reflect(Reflector& r) {
+  QM_STATIC_PROPERTIES(r, (timeScale, SetTimeScale), (fixedDeltaTime, SetFixedDeltaTime));
+  QM_STATIC_GETTERS(r, deltaTime, unscaledDeltaTime, time, unscaledTime, realtimeSinceStartup);
+}
 }  // namespace Time
 
 // ---------------------------------------------------------------- platform

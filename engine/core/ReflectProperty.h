@@ -16,7 +16,7 @@ void ReflectProperty(Reflector& r, const char* name, Get&& get, Set&& set) {
 
 // The component's enabled flag, written through SetEnabled.
 inline void ReflectEnabled(Reflector& r, Component& c) {
-  ReflectProperty<bool>(r, "enabled", [&] { return c.enabled(); }, [&](bool on) { c.SetEnabled(on); });
+  r.Property<Component, &Component::enabled, &Component::SetEnabled>(&c, "enabled");
 }
 
 }  // namespace qm

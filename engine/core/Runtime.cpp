@@ -140,9 +140,9 @@ void Runtime::MakeLive(GameObject* go) {
   go->live_ = true;
   if (!go->activeInHierarchy_) return;
   // Copy: Awake may add components to this very object.
-  std::vector<Component*> comps;
-  for (auto& c : go->components_) comps.push_back(c.get());
-  for (Component* c : comps) {
+  ScratchLists<Component*>::Use comps(componentScratch_);
+  for (auto& c : go->components_) comps->push_back(c.get());
+  for (Component* c : *comps) {
     if (c == go->transform() || c->IsDestroyRequested()) continue;
     Wake(c);
     if (c->enabled_ && go->activeInHierarchy_) Enable(c);
@@ -190,9 +190,9 @@ void Runtime::Disable(Component* c) {
 }
 
 void Runtime::ActiveChanged(GameObject* go, bool nowActive) {
-  std::vector<Component*> comps;
-  for (auto& c : go->components_) comps.push_back(c.get());
-  for (Component* c : comps) {
+  ScratchLists<Component*>::Use comps(componentScratch_);
+  for (auto& c : go->components_) comps->push_back(c.get());
+  for (Component* c : *comps) {
     if (c == go->transform() || c->IsDestroyRequested()) continue;
     if (nowActive) {
       Wake(c);
@@ -238,16 +238,15 @@ void Runtime::MarkDestroy(GameObject* go) {
   go->life()->destroyRequested = true;
   for (auto& c : go->components_) c->life()->destroyRequested = true;
   destroyQueue_.push_back(go);
-  for (Transform* ch : go->transform()->children()) {
-    // children go with their root; mark them so paths stop finding them at once
-    std::vector<GameObject*> stack{ch->gameObject()};
-    while (!stack.empty()) {
-      GameObject* g = stack.back();
-      stack.pop_back();
-      g->life()->destroyRequested = true;
-      for (auto& c : g->components_) c->life()->destroyRequested = true;
-      for (Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
-    }
+  // Children go with their root; mark them so paths stop finding them at once.
+  ScratchLists<GameObject*>::Use stack(objectScratch_);
+  for (Transform* ch : go->transform()->children()) stack->push_back(ch->gameObject());
+  while (!stack->empty()) {
+    GameObject* g = stack->back();
+    stack->pop_back();
+    g->life()->destroyRequested = true;
+    for (auto& c : g->components_) c->life()->destroyRequested = true;
+    for (Transform* t : g->transform()->children()) stack->push_back(t->gameObject());
   }
 }
 
@@ -274,7 +273,9 @@ void Runtime::DestroyComponentNow(Component* c) {
 
 void Runtime::DestroyNow(GameObject* root) {
   if (root->deleting_) return;
-  std::vector<GameObject*> tree{root};
+  ScratchLists<GameObject*>::Use treeList(objectScratch_);
+  std::vector<GameObject*>& tree = *treeList;
+  tree.push_back(root);
   for (size_t i = 0; i < tree.size(); ++i)
     for (Transform* ch : tree[i]->transform()->children()) tree.push_back(ch->gameObject());
   for (GameObject* go : tree) {
@@ -308,18 +309,20 @@ void Runtime::DestroyNow(GameObject* root) {
   }
   if (Transform* p = root->transform()->parent()) std::erase(p->children_, root->transform());
   root->transform()->parent_ = nullptr;
+  root->transform()->MarkStale();
   objectsDirty_ = true;  // deleted by ProcessDestroys, together with their components
 }
 
 void Runtime::ProcessDestroys() {
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    std::vector<Component*> comps;
-    comps.swap(componentDestroyQueue_);
-    for (Component* c : comps) DestroyComponentNow(c);
-    std::vector<GameObject*> gos;
-    gos.swap(destroyQueue_);
+    // Swapped with scratch lists: both keep their capacity for the next frame.
+    ScratchLists<Component*>::Use comps(componentScratch_);
+    comps->swap(componentDestroyQueue_);
+    for (Component* c : *comps) DestroyComponentNow(c);
+    ScratchLists<GameObject*>::Use gos(objectScratch_);
+    gos->swap(destroyQueue_);
     // Objects were kept alive until now; a queued child may already be gone with its parent.
-    for (GameObject* go : gos) DestroyNow(go);
+    for (GameObject* go : *gos) DestroyNow(go);
   }
   if (objectsDirty_) {
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& go) { return go->deleting_; });
@@ -593,57 +596,107 @@ void ReportCoroutineException(Routine* r, std::exception_ptr e) {
 
 // ---------------------------------------------------------------- delayed calls
 
-void Runtime::ScheduleInvoke(Component* owner, const std::string& method, float delay) {
-  invocations_.push_back({owner, method, time_.time + std::max(0.0f, delay)});
+namespace {
+// The heap's top is the call due first; among equal times, the one scheduled first.
+bool DueLater(const auto& a, const auto& b) { return a.due > b.due || (a.due == b.due && a.seq > b.seq); }
+}  // namespace
+
+void Runtime::ScheduleInvoke(Component* owner, const MethodDesc& call, float delay) {
+  Invocation inv{time_.time + std::max(0.0f, delay), nextInvokeSeq_++, owner, call, false};
+  ++owner->pendingInvokes_;
+  if (runningInvokes_) {
+    invokeIncoming_.push_back(inv);  // runs from the next frame on, even with no delay
+  } else {
+    PushInvocation(inv);
+  }
 }
 
-void Runtime::CancelInvoke(Component* owner, const std::string* method) {
-  for (auto& inv : invocations_)
-    if (inv.owner == owner && (!method || inv.method == *method)) inv.cancelled = true;
+void Runtime::PushInvocation(const Invocation& inv) {
+  invokeHeap_.push_back(inv);
+  std::push_heap(invokeHeap_.begin(), invokeHeap_.end(), DueLater<Invocation, Invocation>);
 }
 
-bool Runtime::IsInvoking(const Component* owner, const std::string& method) const {
-  return std::any_of(invocations_.begin(), invocations_.end(), [&](const Invocation& inv) {
-    return !inv.cancelled && inv.owner == owner && inv.method == method;
-  });
+void Runtime::CancelInvoke(Component* owner, const MemberFn* method) {
+  if (owner->pendingInvokes_ == 0) return;
+  auto cancel = [&](std::vector<Invocation>& list, bool inHeap) {
+    for (Invocation& inv : list) {
+      if (inv.cancelled || inv.owner != owner || (method && !(inv.call.fn == *method))) continue;
+      inv.cancelled = true;
+      --owner->pendingInvokes_;
+      cancelledInHeap_ += inHeap;
+    }
+  };
+  cancel(invokeHeap_, true);
+  cancel(invokeBatch_, false);
+  cancel(invokeIncoming_, false);
+}
+
+bool Runtime::IsInvoking(const Component* owner, const MemberFn& method) const {
+  if (owner->pendingInvokes_ == 0) return false;
+  auto pending = [&](const std::vector<Invocation>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const Invocation& inv) {
+      return !inv.cancelled && inv.owner == owner && inv.call.fn == method;
+    });
+  };
+  return pending(invokeHeap_) || pending(invokeBatch_) || pending(invokeIncoming_);
+}
+
+size_t Runtime::pendingInvokeCount() const {
+  auto live = [](const std::vector<Invocation>& list) {
+    return std::count_if(list.begin(), list.end(), [](const Invocation& inv) { return !inv.cancelled; });
+  };
+  return static_cast<size_t>(live(invokeHeap_) + live(invokeBatch_) + live(invokeIncoming_));
 }
 
 void Runtime::RunInvokes() {
-  const size_t n = invocations_.size();
-  // Due calls run in order of their due time, earlier scheduling first among equals.
-  for (;;) {
-    size_t best = n;
-    for (size_t i = 0; i < n; ++i) {
-      const Invocation& inv = invocations_[i];
-      if (inv.cancelled || time_.time + kTimeEpsilon < inv.due) continue;
-      if (best == n || inv.due < invocations_[best].due) best = i;
-    }
-    if (best == n) break;
-    invocations_[best].cancelled = true;
-    Component* owner = invocations_[best].owner;
-    std::string method = invocations_[best].method;
-    CallEntryPoint(owner, method, {});
+  // Take every call that is due now, then run them in the order they were scheduled. A call may
+  // cancel others, schedule more (they wait for the next frame) or destroy its own component.
+  while (!invokeHeap_.empty() && time_.time + kTimeEpsilon >= invokeHeap_.front().due) {
+    std::pop_heap(invokeHeap_.begin(), invokeHeap_.end(), DueLater<Invocation, Invocation>);
+    if (invokeHeap_.back().cancelled) --cancelledInHeap_;
+    else invokeBatch_.push_back(invokeHeap_.back());
+    invokeHeap_.pop_back();
   }
-  std::erase_if(invocations_, [](const Invocation& inv) { return inv.cancelled; });
+  std::sort(invokeBatch_.begin(), invokeBatch_.end(), [](const Invocation& a, const Invocation& b) { return a.seq < b.seq; });
+  runningInvokes_ = true;
+  for (size_t i = 0; i < invokeBatch_.size(); ++i) {
+    Invocation& inv = invokeBatch_[i];
+    if (inv.cancelled) continue;
+    inv.cancelled = true;
+    --inv.owner->pendingInvokes_;
+    try {
+      inv.call.call(inv.owner, inv.call.fn, CallArgs{});
+    } catch (...) {
+      LogException(inv.call.name ? inv.call.name : "a delayed call", inv.owner, std::current_exception());
+    }
+  }
+  runningInvokes_ = false;
+  invokeBatch_.clear();
+  for (const Invocation& inv : invokeIncoming_)
+    if (!inv.cancelled) PushInvocation(inv);
+  invokeIncoming_.clear();
+  CompactInvocations();
 }
 
-bool Runtime::CallEntryPoint(Component* c, const std::string& method, std::span<const std::string> args,
+// Cancelled calls stay in the heap until they come up; drop them once they are most of it.
+void Runtime::CompactInvocations() {
+  if (cancelledInHeap_ < 64 || cancelledInHeap_ * 2 < invokeHeap_.size()) return;
+  std::erase_if(invokeHeap_, [](const Invocation& inv) { return inv.cancelled; });
+  std::make_heap(invokeHeap_.begin(), invokeHeap_.end(), DueLater<Invocation, Invocation>);
+  cancelledInHeap_ = 0;
+}
+
+bool Runtime::CallEntryPoint(Component* c, std::string_view method, std::span<const std::string> args,
                              std::string* error) {
   std::string why;
-  MethodFinder finder(method);
-  c->Reflect(finder);
-  if (!finder.found) {
-    why = std::string(c->TypeName()) + " has no entry point " + method;
-  } else {
-    try {
-      finder.call(CallArgs{args, &resolver});
-      return true;
-    } catch (const BadArguments& b) {
-      why = std::string(c->TypeName()) + "." + method + ": " + b.why;
-    } catch (...) {
-      LogException(method.c_str(), c, std::current_exception());
-      return true;  // it ran; the failure is in the log
-    }
+  try {
+    if (c->descriptor().CallByName(c, method, CallArgs{args, &resolver})) return true;
+    why = std::string(c->TypeName()) + " has no entry point " + std::string(method);
+  } catch (const BadArguments& b) {
+    why = std::string(c->TypeName()) + "." + std::string(method) + ": " + b.why;
+  } catch (...) {
+    LogException(std::string(method).c_str(), c, std::current_exception());
+    return true;  // it ran; the failure is in the log
   }
   if (error) *error = why;
   else Debug::LogError(why);

@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scratch.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
@@ -127,11 +128,15 @@ class Runtime {
   void BeginWait(Routine* r, std::coroutine_handle<> leaf, WaitKind kind, double seconds,
                  bool (*poll)(void*), void* ctx);
   size_t routineCount() const;
-  void ScheduleInvoke(Component* owner, const std::string& method, float delay);
-  void CancelInvoke(Component* owner, const std::string* method);
-  bool IsInvoking(const Component* owner, const std::string& method) const;
-  // Calls an entry point by name with texts as arguments; logs and returns false on failure.
-  bool CallEntryPoint(Component* c, const std::string& method, std::span<const std::string> args,
+  // Delayed calls: `call` of `owner` once `delay` scaled seconds have passed. Calls due in the same
+  // frame run in the order they were scheduled.
+  void ScheduleInvoke(Component* owner, const MethodDesc& call, float delay);
+  void CancelInvoke(Component* owner, const MemberFn* method);  // null: every call of the owner
+  bool IsInvoking(const Component* owner, const MemberFn& method) const;
+  size_t pendingInvokeCount() const;
+  // Calls an entry point by name with texts as arguments; false on failure, with the reason in
+  // `error` (or, without one, in the log).
+  bool CallEntryPoint(Component* c, std::string_view method, std::span<const std::string> args,
                       std::string* error = nullptr);
   ObjectResolver resolver;  // how argument texts name objects (set by the scenario runner)
 
@@ -141,11 +146,13 @@ class Runtime {
   void LogException(const char* where, const Component* c, std::exception_ptr e);
 
  private:
+  friend class GameObject;
   struct Invocation {
-    Component* owner;
-    std::string method;
     double due;
-    bool cancelled = false;
+    uint64_t seq;  // scheduling order
+    Component* owner;
+    MethodDesc call;
+    bool cancelled;
   };
   struct DelayedDestroy {
     Ref<Object> target;
@@ -160,6 +167,8 @@ class Runtime {
   void RunStarts();
   void FixedSteps();
   void RunInvokes();
+  void PushInvocation(const Invocation& inv);
+  void CompactInvocations();
   void RunRoutines(bool endOfFrame);
   void Resume(Routine& r);
   void SweepRoutines();
@@ -193,9 +202,18 @@ class Runtime {
   std::vector<std::unique_ptr<Routine>> routines_;
   std::vector<std::unique_ptr<Routine>> spareRoutines_;  // records of ended sequences, for the next ones
   unsigned nextRoutineId_ = 1;
-  std::vector<Invocation> invocations_;
+  // Pending delayed calls: a heap by due time; while the due ones run, new ones wait aside.
+  std::vector<Invocation> invokeHeap_;
+  std::vector<Invocation> invokeBatch_;
+  std::vector<Invocation> invokeIncoming_;
+  uint64_t nextInvokeSeq_ = 0;
+  size_t cancelledInHeap_ = 0;
+  bool runningInvokes_ = false;
 
   std::vector<std::unique_ptr<RuntimeModule>> modules_;
+  ScratchLists<Component*> componentScratch_;
+  ScratchLists<GameObject*> objectScratch_;
+  ScratchLists<Transform*> transformScratch_;
   bool inFrame_ = false;
   bool paused_ = false;
   bool quit_ = false;

@@ -12,11 +12,11 @@ bool CallSceneBinding(const SceneEventListener& l, const std::vector<std::string
     return false;
   }
   // An entry point that takes nothing is called without the event's own arguments.
-  MethodFinder finder(l.method);
-  target->Reflect(finder);
+  const TypeDescriptor& type = target->descriptor();
+  const TypeDescriptor::MethodEntry* m = type.FindMethod(l.method);
   static const std::vector<std::string> kNone;
   const std::vector<std::string>& args =
-      !l.arguments.empty() ? l.arguments : (finder.found && finder.arity == 0 ? kNone : eventArgs);
+      !l.arguments.empty() ? l.arguments : (m && type.Arity(*m) == 0 ? kNone : eventArgs);
   return Runtime::Current()->CallEntryPoint(target, l.method, args);
 }
 

@@ -18,10 +18,7 @@ struct SceneEventListener {
   std::string method;
   std::vector<std::string> arguments;  // bound argument texts; none passes the event's own
   int callback = -1;                   // a code subscription: index of its callback
-  void Reflect(Reflector& r) {
-    r.Field("target", target);
-    r.Field("method", method);
-  }
+  void Reflect(Reflector& r) { QM_FIELDS(r, target, method); }
 };
 
 // Calls one scene binding by name; false (and a log line) when it could not run.

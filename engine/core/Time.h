@@ -3,6 +3,8 @@
 
 namespace qm {
 
+class Reflector;
+
 struct TimeState {
   double time = 0;            // scaled game clock at the start of this frame
   double unscaledTime = 0;    // real clock (simulated when headless)
@@ -28,6 +30,8 @@ double realtimeSinceStartup();
 float timeScale();
 void SetTimeScale(float s);
 long long frameCount();
+// The type's fields by name (timeScale, deltaTime, fixedDeltaTime, time, ...).
+void Reflect(Reflector& r);
 }  // namespace Time
 
 }  // namespace qm

@@ -32,6 +32,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = p;
   if (p) p->children_.push_back(this);
+  MarkStale();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -43,16 +44,22 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
   go->RefreshActive(p ? p->gameObject()->activeInHierarchy() : true);
 }
 
-Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::Refresh() const {
+  if (!parent_) {
+    world_ = {localPosition_, localRotation_, localScale_};
+  } else {
+    const WorldPose& p = parent_->World();
+    world_.position = p.position + p.rotation * Vector3::Scale(p.scale, localPosition_);
+    world_.rotation = p.rotation * localRotation_;
+    world_.scale = Vector3::Scale(p.scale, localScale_);
+  }
+  worldStale_ = false;
 }
 
-Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-
-Vector3 Transform::lossyScale() const {
-  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+void Transform::MarkStale() {
+  if (worldStale_) return;
+  worldStale_ = true;
+  for (Transform* c : children_) c->MarkStale();
 }
 
 void Transform::SetPosition(Vector3 p) {
@@ -66,12 +73,14 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
-  return position() + rotation() * Vector3::Scale(lossyScale(), p);
+  const WorldPose& w = World();
+  return w.position + w.rotation * Vector3::Scale(w.scale, p);
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-  Vector3 local = Quaternion::Inverse(rotation()) * (p - position());
-  Vector3 s = lossyScale();
+  const WorldPose& w = World();
+  Vector3 local = Quaternion::Inverse(w.rotation) * (p - w.position);
+  Vector3 s = w.scale;
   return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
@@ -81,15 +90,10 @@ void Transform::LookAt(Vector3 target, Vector3 worldUp) {
 }
 
 void Transform::Reflect(Reflector& r) {
-  // Derived values, valid while Reflect runs; writes go through the setters.
-  Vector3 pos = position(), euler = eulerAngles(), lpos = localPosition_, leuler = localEulerAngles(),
-          lscale = localScale_, fwd = forward();
-  r.ReadOnly("position", pos);
-  r.ReadOnly("eulerAngles", euler);
-  r.ReadOnly("localPosition", lpos);
-  r.ReadOnly("localEulerAngles", leuler);
-  r.ReadOnly("localScale", lscale);
-  r.ReadOnly("forward", fwd);
+  QM_PROPERTIES(r, (position, SetPosition), (eulerAngles, SetEulerAngles), (localPosition, SetLocalPosition),
+                (localEulerAngles, SetLocalEulerAngles), (localScale, SetLocalScale), (rotation, SetRotation),
+                (localRotation, SetLocalRotation));
+  QM_READONLY(r, forward, right, up, lossyScale, childCount);
 }
 
 }  // namespace qm

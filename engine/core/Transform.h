@@ -1,4 +1,6 @@
-// Position, rotation and scale of an object in its parent's space, and the hierarchy.
+// Position, rotation and scale of an object in its parent's space, and the hierarchy. The world
+// pose is cached: a write or a re-parenting marks the transform and everything below it stale, and
+// the next read recomputes it from the nearest fresh ancestor.
 #pragma once
 #include <vector>
 
@@ -28,10 +30,10 @@ class Transform final : public Component {
   void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e), Touched(); }
   void SetLocalScale(Vector3 s) { localScale_ = s, Touched(); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
+  Vector3 position() const { return World().position; }
+  Quaternion rotation() const { return World().rotation; }
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
-  Vector3 lossyScale() const;
+  Vector3 lossyScale() const { return World().scale; }
   void SetPosition(Vector3 p);
   void SetRotation(Quaternion q);
   void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
@@ -45,6 +47,7 @@ class Transform final : public Component {
   Vector3 InverseTransformPoint(Vector3 p) const;
   Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
   Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
+  Vector3 TransformVector(Vector3 v) const { return rotation() * Vector3::Scale(lossyScale(), v); }
   void Translate(Vector3 d) { SetPosition(position() + d); }
   void Rotate(Vector3 euler) { SetLocalRotation(localRotation_ * Quaternion::Euler(euler)); }
   void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
@@ -56,13 +59,30 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   friend class Runtime;
-  void Touched() { ++poseVersion_; }
+  struct WorldPose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+  };
+  const WorldPose& World() const {
+    if (worldStale_) Refresh();
+    return world_;
+  }
+  void Refresh() const;
+  // A stale transform has only stale transforms below it, so marking stops at the first one.
+  void MarkStale();
+  void Touched() {
+    ++poseVersion_;
+    MarkStale();
+  }
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
   unsigned poseVersion_ = 0;
+  mutable WorldPose world_;
+  mutable bool worldStale_ = true;
 };
 
 }  // namespace qm

@@ -13,19 +13,11 @@ constexpr int kMaxRing = 1 << 20;  // a bound on maxParticles, so a bad setting 
 }
 
 void ParticleSystem::MainModule::Reflect(Reflector& r) {
-  r.Field("duration", duration);
-  r.Field("looping", looping);
-  r.Field("startColor", startColor);
-  r.Field("startLifetime", startLifetime);
-  r.Field("startSpeed", startSpeed);
-  r.Field("startSize", startSize);
-  r.Field("maxParticles", maxParticles);
-  r.Field("playOnAwake", playOnAwake);
+  QM_FIELDS(r, duration, looping, startColor, startLifetime, startSpeed, startSize, maxParticles, playOnAwake);
 }
 
 void ParticleSystem::EmissionModule::Reflect(Reflector& r) {
-  r.Field("enabled", enabled);
-  r.Field("rateOverTime", rateOverTime);
+  QM_FIELDS(r, enabled, rateOverTime);
 }
 
 template <class F>
@@ -172,13 +164,8 @@ void ParticleSystem::ExpireParticles() {
 // ---------------------------------------------------------------- inspection
 
 void ParticleSystem::Reflect(Reflector& r) {
-  bool playing = isPlaying(), emitting = isEmitting(), paused = isPaused();
-  int particles = particleCount();
+  QM_READONLY(r, isPlaying, isEmitting, isPaused, particleCount);
   int emitted = static_cast<int>(std::min<long long>(emitCount_, 0x7fffffff));
-  r.ReadOnly("isPlaying", playing);
-  r.ReadOnly("isEmitting", emitting);
-  r.ReadOnly("isPaused", paused);
-  r.ReadOnly("particleCount", particles);
   r.ReadOnly("emitCount", emitted);
   r.Field("rateOverTime", emission_.rateOverTime);
   r.Field("startColor", main_.startColor);
@@ -188,7 +175,7 @@ void ParticleSystem::Reflect(Reflector& r) {
   r.Method("Stop", this, &ParticleSystem::StopByName);
   r.Method("Clear", this, &ParticleSystem::ClearByName);
   r.Method("Pause", this, &ParticleSystem::PauseByName);
-  r.Method("Emit", this, &ParticleSystem::Emit);
+  QM_METHODS(r, Emit);
 }
 
 }  // namespace qm

@@ -67,13 +67,10 @@ void NavMeshSurface::OnDisable() {
 void NavMeshSurface::OnDestroy() { OnDisable(); }
 
 void NavMeshSurface::Reflect(Reflector& r) {
-  r.ReadOnly("PolygonCount", PolygonCount);
-  r.ReadOnly("TriangleCount", TriangleCount);
-  r.ReadOnly("BuildMilliseconds", BuildMilliseconds);
+  QM_READONLY(r, PolygonCount, TriangleCount, BuildMilliseconds);
   r.ReadOnly("BakedFile", bakedFile);
-  r.ReadOnly("FromBakedFile", FromBakedFile);
-  r.Method("BuildNavMesh", this, &NavMeshSurface::BuildNavMesh);
-  r.Method("LoadOrBuildNavMesh", this, &NavMeshSurface::LoadOrBuildNavMesh);
+  QM_READONLY(r, FromBakedFile);
+  QM_METHODS(r, BuildNavMesh, LoadOrBuildNavMesh);
 }
 
 }  // namespace qm

@@ -65,19 +65,13 @@ void BannerView::Destroy() {
 }
 
 void BannerView::Reflect(Reflector& r) {
-  const bool loaded = isLoaded();
-  const int width = size_.width, height = size_.height;
-  r.ReadOnly("adUnitId", adUnitId_);
-  r.ReadOnly("slot", slot_);
-  r.ReadOnly("width", width);
-  r.ReadOnly("height", height);
-  r.ReadOnly("position", position_);
-  r.ReadOnly("customPosition", customPosition_);
-  r.ReadOnly("x", x_);
-  r.ReadOnly("y", y_);
-  r.ReadOnly("loaded", loaded);
-  r.ReadOnly("hidden", hidden_);
-  r.ReadOnly("destroyed", destroyed_);
+  QM_READONLY(r, adUnitId, slot);
+  r.ReadOnly("width", size_.width);
+  r.ReadOnly("height", size_.height);
+  QM_READONLY(r, position, customPosition, x, y);
+  QM_READONLY_NAMED(r, "loaded", isLoaded);
+  QM_READONLY_NAMED(r, "hidden", isHidden);
+  QM_READONLY_NAMED(r, "destroyed", isDestroyed);
 }
 
 }  // namespace qm

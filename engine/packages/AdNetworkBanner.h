@@ -9,6 +9,7 @@
 namespace qm {
 
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
+QM_ENUM(AdPosition, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center);
 
 struct AdSize {
   enum class Type { Standard, SmartBanner, Custom };

@@ -9,12 +9,10 @@ void FullScreenAd::Destroy() {
 }
 
 void FullScreenAd::Reflect(Reflector& r) {
-  const bool loaded = IsLoaded();
-  r.ReadOnly("adUnitId", adUnitId_);
-  r.ReadOnly("slot", slot_);
-  r.ReadOnly("loaded", loaded);
-  r.ReadOnly("onShow", onShow_);
-  r.ReadOnly("destroyed", destroyed_);
+  QM_READONLY(r, adUnitId, slot);
+  QM_READONLY_NAMED(r, "loaded", IsLoaded);
+  QM_READONLY_NAMED(r, "onShow", isOnShow);
+  QM_READONLY_NAMED(r, "destroyed", isDestroyed);
 }
 
 void FullScreenAd::StartLoad(const AdRequest& request) {

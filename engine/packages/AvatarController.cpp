@@ -203,28 +203,12 @@ void AvatarController::OnDisable() {
 }
 
 void AvatarController::Reflect(Reflector& r) {
-  r.Field("WalkSpeed", WalkSpeed);
-  r.Field("RunSpeed", RunSpeed);
-  r.Field("BackSpeed", BackSpeed);
-  r.Field("TurnSpeed", TurnSpeed);
-  r.Field("JumpSpeed", JumpSpeed);
-  r.Field("StepOffset", StepOffset);
-  r.Field("SlopeLimit", SlopeLimit);
-  r.Field("MaxStamina", MaxStamina);
-  r.Field("JumpStaminaCost", JumpStaminaCost);
-  r.Field("StaminaRegen", StaminaRegen);
-  r.Field("JumpMultiplier", JumpMultiplier);
-  r.Field("Stamina", Stamina);
-  r.Field("MoveStick", MoveStick);
-  r.Field("MoveInput", MoveInput);
-  r.Field("AiCurrentObj", AiCurrentObj);
-  r.ReadOnly("IsGrounded", IsGrounded);
-  r.Field("VerticalSpeed", VerticalSpeed);
-  r.ReadOnly("Speed", Speed);
-  r.Method("Jump", this, &AvatarController::Jump);
-  r.Method("JumpWithoutStamina", this, &AvatarController::JumpWithoutStamina);
-  r.Method("ResetMultiplier", this, &AvatarController::ResetMultiplier);
-  r.Method("TakeOverAiCar", this, &AvatarController::TakeOverAiCar);
+  QM_FIELDS(r, WalkSpeed, RunSpeed, BackSpeed, TurnSpeed, JumpSpeed, StepOffset, SlopeLimit, MaxStamina,
+             JumpStaminaCost, StaminaRegen, JumpMultiplier, Stamina, MoveStick, MoveInput, AiCurrentObj);
+  QM_READONLY(r, IsGrounded);
+  QM_FIELDS(r, VerticalSpeed);
+  QM_READONLY(r, Speed);
+  QM_METHODS(r, Jump, JumpWithoutStamina, ResetMultiplier, TakeOverAiCar);
 }
 
 }  // namespace qm

@@ -83,32 +83,12 @@ void CarController::AntiRollBar(WheelCollider* left, WheelCollider* right) {
 }
 
 void CarController::Reflect(Reflector& r) {
-  r.Field("Wheels", Wheels);
-  r.Field("MotorTorque", MotorTorque);
-  r.Field("AllWheelDrive", AllWheelDrive);
-  r.Field("ReverseTorque", ReverseTorque);
-  r.Field("BrakeTorque", BrakeTorque);
-  r.Field("HandbrakeTorque", HandbrakeTorque);
-  r.Field("ParkingBrakeTorque", ParkingBrakeTorque);
-  r.Field("MaxSpeed", MaxSpeed);
-  r.Field("MaxReverseSpeed", MaxReverseSpeed);
-  r.Field("MaxSteerAngle", MaxSteerAngle);
-  r.Field("HighSpeedSteerAngle", HighSpeedSteerAngle);
-  r.Field("HighSpeed", HighSpeed);
-  r.Field("SteerRate", SteerRate);
-  r.Field("AntiRoll", AntiRoll);
-  r.Field("Downforce", Downforce);
-  r.Field("HandbrakeGrip", HandbrakeGrip);
-  r.Field("ThrottleInput", ThrottleInput);
-  r.Field("SteerInput", SteerInput);
-  r.Field("HandbrakeInput", HandbrakeInput);
-  r.Field("ControlOn", ControlOn);
-  r.Field("EngineRunning", EngineRunning);
-  r.ReadOnly("CurrentSpeed", CurrentSpeed);
-  r.ReadOnly("SteerAngle", SteerAngle);
-  r.Method("StartEngine", this, &CarController::StartEngine);
-  r.Method("StopEngine", this, &CarController::StopEngine);
-  r.Method("SetControl", this, &CarController::SetControl);
+  QM_FIELDS(r, Wheels, MotorTorque, AllWheelDrive, ReverseTorque, BrakeTorque, HandbrakeTorque,
+             ParkingBrakeTorque, MaxSpeed, MaxReverseSpeed, MaxSteerAngle, HighSpeedSteerAngle, HighSpeed,
+             SteerRate, AntiRoll, Downforce, HandbrakeGrip, ThrottleInput, SteerInput, HandbrakeInput,
+             ControlOn, EngineRunning);
+  QM_READONLY(r, CurrentSpeed, SteerAngle);
+  QM_METHODS(r, StartEngine, StopEngine, SetControl);
 }
 
 }  // namespace qm

@@ -21,8 +21,8 @@ bool Damage::DealDamage(GameObject* target, float amount) {
 }
 
 void Damage::Reflect(Reflector& r) {
-  r.Field("DamageAmount", DamageAmount);
-  r.Method("ApplyDamage", this, &Damage::ApplyDamage);
+  QM_FIELDS(r, DamageAmount);
+  QM_METHODS(r, ApplyDamage);
 }
 
 }  // namespace qm

@@ -19,18 +19,8 @@ void DrivingControls::FixedUpdate() {
 }
 
 void DrivingControls::Reflect(Reflector& r) {
-  r.Field("Car", Car);
-  r.Field("ThrottleHeld", ThrottleHeld);
-  r.Field("BrakeHeld", BrakeHeld);
-  r.Field("LeftHeld", LeftHeld);
-  r.Field("RightHeld", RightHeld);
-  r.Field("HandbrakeHeld", HandbrakeHeld);
-  r.Method("TakeOver", this, &DrivingControls::TakeOver);
-  r.Method("Throttle", this, &DrivingControls::Throttle);
-  r.Method("Brake", this, &DrivingControls::Brake);
-  r.Method("SteerLeft", this, &DrivingControls::SteerLeft);
-  r.Method("SteerRight", this, &DrivingControls::SteerRight);
-  r.Method("Handbrake", this, &DrivingControls::Handbrake);
+  QM_FIELDS(r, Car, ThrottleHeld, BrakeHeld, LeftHeld, RightHeld, HandbrakeHeld);
+  QM_METHODS(r, TakeOver, Throttle, Brake, SteerLeft, SteerRight, Handbrake);
 }
 
 }  // namespace qm

@@ -92,19 +92,10 @@ void EnterExit::OnTriggerEnter(Collider* other) {
 }
 
 void EnterExit::Reflect(Reflector& r) {
-  r.Field("BikeIsCurrentVehicle", BikeIsCurrentVehicle);
-  r.Field("GetOutPoint", GetOutPoint);
-  r.Field("DriverModel", DriverModel);
-  r.Field("WaitTime", WaitTime);
-  r.Field("Player", Player);
-  r.Field("VehicleCamera", VehicleCamera);
-  r.Field("TPSCamera", TPSCamera);
-  r.Field("CarScript", CarScript);
-  r.Field("BikeScript", BikeScript);
-  r.ReadOnly("IsPlayerIn", seated_);
-  r.ReadOnly("EntryLatched", latched_);
-  r.Method("LetPlayerIn", this, &EnterExit::LetPlayerIn);
-  r.Method("LetPlayerOut", this, &EnterExit::LetPlayerOut);
+  QM_FIELDS(r, BikeIsCurrentVehicle, GetOutPoint, DriverModel, WaitTime, Player, VehicleCamera, TPSCamera,
+             CarScript, BikeScript);
+  QM_READONLY(r, IsPlayerIn, EntryLatched);
+  QM_METHODS(r, LetPlayerIn, LetPlayerOut);
 }
 
 }  // namespace qm

@@ -24,13 +24,11 @@ void Health::RestoreFullHealth() {
 }
 
 void Health::Reflect(Reflector& r) {
-  r.Field("MaxHealth", MaxHealth);
-  r.Field("CurrentHealth", CurrentHealth);
-  r.ReadOnly("IsDead", dead_);
+  QM_FIELDS(r, MaxHealth, CurrentHealth);
+  QM_READONLY(r, IsDead);
   r.Field("OnDeath", OnDeath.Listeners);
   r.Field("OnDamaged", OnDamaged.Listeners);
-  r.Method("TakeDamage", this, &Health::TakeDamage);
-  r.Method("RestoreFullHealth", this, &Health::RestoreFullHealth);
+  QM_METHODS(r, TakeDamage, RestoreFullHealth);
 }
 
 void DamageReceiver::ReceiveDamage(float amount) {
@@ -39,7 +37,7 @@ void DamageReceiver::ReceiveDamage(float amount) {
 
 void DamageReceiver::Reflect(Reflector& r) {
   r.Field("OnDamage", OnDamage.Listeners);
-  r.Method("ReceiveDamage", this, &DamageReceiver::ReceiveDamage);
+  QM_METHODS(r, ReceiveDamage);
 }
 
 }  // namespace qm

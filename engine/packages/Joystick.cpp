@@ -34,17 +34,9 @@ void Joystick::Deflect(Vector2 d) {
 }
 
 void Joystick::Reflect(Reflector& r) {
-  r.Field("DeadZone", DeadZone);
-  r.Field("Radius", Radius);
-  r.Field("Centre", Centre);
-  Vector2 direction = input_;
-  float h = input_.x, v = input_.y;
-  r.ReadOnly("Direction", direction);
-  r.ReadOnly("Horizontal", h);
-  r.ReadOnly("Vertical", v);
-  r.ReadOnly("IsPressed", pressed_);
-  r.Method("Hold", this, &Joystick::Hold);
-  r.Method("Release", this, &Joystick::Release);
+  QM_FIELDS(r, DeadZone, Radius, Centre);
+  QM_READONLY(r, Direction, Horizontal, Vertical, IsPressed);
+  QM_METHODS(r, Hold, Release);
 }
 
 }  // namespace qm

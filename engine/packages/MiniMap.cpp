@@ -19,12 +19,8 @@ void MiniMap::LateUpdate() {
 }
 
 void MiniMap::Reflect(Reflector& r) {
-  bool shown = IsShown();
-  r.Field("Target", Target);
-  r.Field("ZoomLevel", ZoomLevel);
-  r.Field("MapCentre", MapCentre);
-  r.Field("MapRotation", MapRotation);
-  r.ReadOnly("IsShown", shown);
+  QM_FIELDS(r, Target, ZoomLevel, MapCentre, MapRotation);
+  QM_READONLY(r, IsShown);
 }
 
 }  // namespace qm

@@ -64,31 +64,11 @@ void MotorbikeController::KeepUpright(float dt) {
 }
 
 void MotorbikeController::Reflect(Reflector& r) {
-  r.Field("FrontWheel", FrontWheel);
-  r.Field("RearWheel", RearWheel);
-  r.Field("BikeModel", BikeModel);
-  r.Field("MotorTorque", MotorTorque);
-  r.Field("ReverseTorque", ReverseTorque);
-  r.Field("BrakeTorque", BrakeTorque);
-  r.Field("ParkingBrakeTorque", ParkingBrakeTorque);
-  r.Field("BoostFactor", BoostFactor);
-  r.Field("MaxSpeed", MaxSpeed);
-  r.Field("MaxReverseSpeed", MaxReverseSpeed);
-  r.Field("MaxSteerAngle", MaxSteerAngle);
-  r.Field("HighSpeedSteerAngle", HighSpeedSteerAngle);
-  r.Field("HighSpeed", HighSpeed);
-  r.Field("MaxLeanAngle", MaxLeanAngle);
-  r.Field("UprightStiffness", UprightStiffness);
-  r.Field("UprightDamping", UprightDamping);
-  r.Field("ActiveControl", ActiveControl);
-  r.Field("Ridden", Ridden);
-  r.Field("Throttle", Throttle);
-  r.Field("ReverseThrottle", ReverseThrottle);
-  r.Field("SteerAmount", SteerAmount);
-  r.Field("Brake", Brake);
-  r.Field("Shift", Shift);
-  r.ReadOnly("CurrentSpeed", CurrentSpeed);
-  r.ReadOnly("LeanAngle", LeanAngle);
+  QM_FIELDS(r, FrontWheel, RearWheel, BikeModel, MotorTorque, ReverseTorque, BrakeTorque, ParkingBrakeTorque,
+             BoostFactor, MaxSpeed, MaxReverseSpeed, MaxSteerAngle, HighSpeedSteerAngle, HighSpeed,
+             MaxLeanAngle, UprightStiffness, UprightDamping, ActiveControl, Ridden, Throttle, ReverseThrottle,
+             SteerAmount, Brake, Shift);
+  QM_READONLY(r, CurrentSpeed, LeanAngle);
 }
 
 }  // namespace qm

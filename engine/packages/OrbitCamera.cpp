@@ -37,18 +37,9 @@ void OrbitCamera::Place() {
 }
 
 void OrbitCamera::Reflect(Reflector& r) {
-  r.Field("Target", Target);
-  r.Field("Distance", Distance);
-  r.Field("StartYaw", StartYaw);
-  r.Field("StartPitch", StartPitch);
-  r.Field("MinPitch", MinPitch);
-  r.Field("MaxPitch", MaxPitch);
-  r.Field("IdleSpin", IdleSpin);
-  r.Field("Yaw", Yaw);
-  r.Field("Pitch", Pitch);
-  r.ReadOnly("Resets", Resets);
-  r.Method("ResetView", this, &OrbitCamera::ResetView);
-  r.Method("Orbit", this, &OrbitCamera::Orbit);
+  QM_FIELDS(r, Target, Distance, StartYaw, StartPitch, MinPitch, MaxPitch, IdleSpin, Yaw, Pitch);
+  QM_READONLY(r, Resets);
+  QM_METHODS(r, ResetView, Orbit);
 }
 
 }  // namespace qm

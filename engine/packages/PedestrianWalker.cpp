@@ -43,10 +43,7 @@ void PedestrianWalker::Advance() {
 }
 
 void PedestrianWalker::Reflect(Reflector& r) {
-  r.Field("Route", Route);
-  r.Field("WalkSpeed", WalkSpeed);
-  r.Field("ArriveDistance", ArriveDistance);
-  r.Field("NextPoint", NextPoint);
+  QM_FIELDS(r, Route, WalkSpeed, ArriveDistance, NextPoint);
 }
 
 }  // namespace qm

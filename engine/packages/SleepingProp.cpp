@@ -54,12 +54,9 @@ void SleepingProp::SetRenderersEnabled(bool on) {
 }
 
 void SleepingProp::Reflect(Reflector& r) {
-  r.Field("WakeSpeed", WakeSpeed);
-  r.ReadOnly("IsFrozen", frozen_);
-  r.Method("Show", this, &SleepingProp::Show);
-  r.Method("Hide", this, &SleepingProp::Hide);
-  r.Method("Unfreeze", this, &SleepingProp::Unfreeze);
-  r.Method("Freeze", this, &SleepingProp::Freeze);
+  QM_FIELDS(r, WakeSpeed);
+  QM_READONLY(r, IsFrozen);
+  QM_METHODS(r, Show, Hide, Unfreeze, Freeze);
 }
 
 }  // namespace qm

@@ -16,11 +16,7 @@ void ThirdPersonCamera::LateUpdate() {
 }
 
 void ThirdPersonCamera::Reflect(Reflector& r) {
-  r.Field("Target", Target);
-  r.Field("Distance", Distance);
-  r.Field("Height", Height);
-  r.Field("LookHeight", LookHeight);
-  r.Field("Damping", Damping);
+  QM_FIELDS(r, Target, Distance, Height, LookHeight, Damping);
 }
 
 }  // namespace qm

@@ -22,19 +22,12 @@ void TrafficLaneManager::SpawnRandomVehicle(int /*forcedRoad*/, int /*forcedLane
 void TrafficLaneManager::DespawnAllTraffic() {}
 
 void TrafficLaneManager::Reflect(Reflector& r) {
-  int roads = Network.roadCount(), lanes = Network.laneCount(), links = Network.linkCount();
-  int intersections = Network.intersectionCount();
-  float length = Network.totalLaneLength();
-  r.ReadOnly("RoadCount", roads);
-  r.ReadOnly("LaneCount", lanes);
-  r.ReadOnly("JointLaneCount", links);
-  r.ReadOnly("IntersectionCount", intersections);
-  r.ReadOnly("TotalLaneLength", length);
-  r.ReadOnly("Instance", Instance);
-  r.Field("ActiveTrafficMap", ActiveTrafficMap);
-  r.ReadOnly("SpawnRequests", SpawnRequests);
-  r.Field("MonitoredTransforms", MonitoredTransforms);
-  r.Method("DespawnAllTraffic", this, &TrafficLaneManager::DespawnAllTraffic);
+  QM_READONLY(r, RoadCount, LaneCount, JointLaneCount, IntersectionCount, TotalLaneLength);
+  QM_STATICS(r, Instance);
+  QM_PROPERTIES(r, (ActiveTrafficMap, SetActiveTrafficMap));
+  QM_READONLY(r, SpawnRequests);
+  QM_FIELDS(r, MonitoredTransforms);
+  QM_METHODS(r, DespawnAllTraffic);
 }
 
 }  // namespace qm

@@ -33,6 +33,14 @@ class TrafficLaneManager : public Component {
   void Awake() override;
   void OnDestroy() override;
   void Reflect(Reflector& r) override;
+
+ private:
+  // The size of the lane network, as the data model shows it.
+  int RoadCount() const { return Network.roadCount(); }
+  int LaneCount() const { return Network.laneCount(); }
+  int JointLaneCount() const { return Network.linkCount(); }
+  int IntersectionCount() const { return Network.intersectionCount(); }
+  float TotalLaneLength() const { return Network.totalLaneLength(); }
 };
 
 }  // namespace qm

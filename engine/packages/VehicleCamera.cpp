@@ -30,12 +30,8 @@ void VehicleCamera::Follow(float dt) {
 }
 
 void VehicleCamera::Reflect(Reflector& r) {
-  r.Field("Target", Target);
-  r.Field("Distance", Distance);
-  r.Field("Height", Height);
-  r.Field("HeightDamping", HeightDamping);
-  r.Field("RotationDamping", RotationDamping);
-  r.Method("SetTarget", this, &VehicleCamera::SetTarget);
+  QM_FIELDS(r, Target, Distance, Height, HeightDamping, RotationDamping);
+  QM_METHODS(r, SetTarget);
 }
 
 }  // namespace qm

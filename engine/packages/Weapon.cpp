@@ -9,12 +9,7 @@ bool Weapon::TryTrigger(double now) {
 }
 
 void Weapon::Reflect(Reflector& r) {
-  r.Field("Range", Range);
-  r.Field("FireInterval", FireInterval);
-  r.Field("RaysPerShot", RaysPerShot);
-  r.Field("SpreadAngle", SpreadAngle);
-  r.Field("HitMask", HitMask);
-  r.Field("ShotSound", ShotSound);
+  QM_FIELDS(r, Range, FireInterval, RaysPerShot, SpreadAngle, HitMask, ShotSound);
   r.Field("OnFiring", OnFiring.Listeners);
 }
 

@@ -90,16 +90,10 @@ void WeaponManager::Shoot(Weapon& weapon, Vector3 origin, Vector3 aim, float dam
 }
 
 void WeaponManager::Reflect(Reflector& r) {
-  r.Field("RightHand", RightHand);
-  r.Field("CurrentWeapon", CurrentWeapon);
-  r.Field("AimHeight", AimHeight);
-  r.Field("AimAssistRadius", AimAssistRadius);
-  r.Field("FireHeld", FireHeld);
-  r.ReadOnly("ShotsFired", ShotsFired);
-  r.Field("LastHit", LastHit);
-  r.Method("EquipRightHand", this, &WeaponManager::EquipRightHand);
-  r.Method("Fire", this, &WeaponManager::Fire);
-  r.Method("HoldFire", this, &WeaponManager::HoldFire);
+  QM_FIELDS(r, RightHand, CurrentWeapon, AimHeight, AimAssistRadius, FireHeld);
+  QM_READONLY(r, ShotsFired);
+  QM_FIELDS(r, LastHit);
+  QM_METHODS(r, EquipRightHand, Fire, HoldFire);
 }
 
 }  // namespace qm

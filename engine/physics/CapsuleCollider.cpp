@@ -6,16 +6,19 @@
 namespace qm {
 
 void CapsuleCollider::SetCenter(Vector3 c) {
+  if (!Usable(c, "center", false)) return;
   center_ = c;
   ShapeChanged();
 }
 
 void CapsuleCollider::SetRadius(float r) {
+  if (!Usable(r, "radius")) return;
   radius_ = r;
   ShapeChanged();
 }
 
 void CapsuleCollider::SetHeight(float h) {
+  if (!Usable(h, "height")) return;
   height_ = h;
   ShapeChanged();
 }
@@ -30,11 +33,7 @@ void CapsuleCollider::SetDirection(int axis) {
 }
 
 void CapsuleCollider::Reflect(Reflector& r) {
-  Collider::Reflect(r);
-  r.ReadOnly("center", center_);
-  r.ReadOnly("radius", radius_);
-  r.ReadOnly("height", height_);
-  r.ReadOnly("direction", direction_);
+  QM_PROPERTIES(r, (center, SetCenter), (radius, SetRadius), (height, SetHeight), (direction, SetDirection));
 }
 
 }  // namespace qm

@@ -1,8 +1,10 @@
 // Collider base: world membership through the component's enabled state, and per-collider queries.
 #include "engine/physics/Collider.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
-#include "engine/core/ReflectProperty.h"
+#include "engine/core/Log.h"
 #include "engine/physics/PhysicsCasts.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -30,6 +32,21 @@ void Collider::SetIsTrigger(bool on) {
 void Collider::SetMaterial(const PhysicMaterial& m) {
   material_ = m;
   ShapeChanged();
+}
+
+bool Collider::Usable(Vector3 v, const char* what, bool isSize) const {
+  bool ok = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  if (ok && isSize) ok = v.x >= 0 && v.y >= 0 && v.z >= 0;
+  if (!ok) Debug::LogError(std::string(TypeName()) + " " + what + " on '" + gameObject()->name + "' must be " +
+                           (isSize ? "numbers not below 0" : "numbers") + "; kept the old one");
+  return ok;
+}
+
+bool Collider::Usable(float v, const char* what) const {
+  if (std::isfinite(v) && v >= 0) return true;
+  Debug::LogError(std::string(TypeName()) + " " + what + " on '" + gameObject()->name +
+                  "' must be a number not below 0; kept the old one");
+  return false;
 }
 
 void Collider::ShapeChanged() {
@@ -86,10 +103,8 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
 }
 
 void Collider::Reflect(Reflector& r) {
-  Rigidbody* body = attachedRigidbody();
-  ReflectEnabled(r, *this);
-  r.ReadOnly("isTrigger", isTrigger_);
-  r.ReadOnly("attachedRigidbody", body);
+  QM_PROPERTIES(r, (enabled, SetEnabled), (isTrigger, SetIsTrigger));
+  QM_READONLY(r, attachedRigidbody);
 }
 
 }  // namespace qm

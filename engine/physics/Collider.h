@@ -17,6 +17,7 @@ struct Impl;
 enum class ColliderShape { Box, Sphere, Capsule, Mesh, Wheel };
 
 class Collider : public Component {
+  QM_BASE(Collider, Component)
  public:
   ~Collider() override;
 
@@ -45,6 +46,9 @@ class Collider : public Component {
   // Subclasses call this when their geometry changes; the world rebuilds the shape before the
   // next step or query.
   void ShapeChanged();
+  // Whether a new centre or size is usable (numbers; sizes not negative); logs the refusal.
+  bool Usable(Vector3 v, const char* what, bool isSize) const;
+  bool Usable(float v, const char* what) const;
 
  private:
   friend class PhysicsWorld;

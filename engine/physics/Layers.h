@@ -29,7 +29,7 @@ struct LayerMask {
   // Back to the built-in names: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
   static void ResetLayerNames();
 
-  void Reflect(Reflector& r) { r.Field("value", value); }
+  void Reflect(Reflector& r) { QM_FIELDS(r, value); }
 };
 
 namespace Layers {

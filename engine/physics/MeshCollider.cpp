@@ -8,10 +8,8 @@ void MeshCollider::SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh) {
   ShapeChanged();
 }
 
-void MeshCollider::Reflect(Reflector& r) {
-  Collider::Reflect(r);
-  int triangles = mesh_ ? static_cast<int>(mesh_->triangles.size() / 3) : 0;
-  r.ReadOnly("triangleCount", triangles);
-}
+void MeshCollider::Reflect(Reflector& r) { QM_READONLY(r, triangleCount); }
+
+int MeshCollider::triangleCount() const { return mesh_ ? static_cast<int>(mesh_->triangles.size() / 3) : 0; }
 
 }  // namespace qm

@@ -41,6 +41,7 @@ class MeshCollider final : public Collider {
  public:
   const std::shared_ptr<const CollisionMesh>& sharedMesh() const { return mesh_; }
   void SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh);
+  int triangleCount() const;
   ColliderShape shapeKind() const override { return ColliderShape::Mesh; }
   void Reflect(Reflector& r) override;
 

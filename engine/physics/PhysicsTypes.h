@@ -2,6 +2,7 @@
 #pragma once
 #include <limits>
 
+#include "engine/core/Reflect.h"
 #include "engine/math/Quaternion.h"
 
 namespace qm {
@@ -31,6 +32,8 @@ enum class RigidbodyConstraints : int {
   FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
   FreezeAll = FreezePosition | FreezeRotation,
 };
+QM_ENUM(RigidbodyConstraints, None, FreezePositionX, FreezePositionY, FreezePositionZ, FreezeRotationX, FreezeRotationY,
+        FreezeRotationZ, FreezePosition, FreezeRotation, FreezeAll);
 constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
   return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
 }
@@ -46,10 +49,12 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) {
 
 // Kept for the renderer; the simulation itself always writes the pose of the last step.
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
+QM_ENUM(RigidbodyInterpolation, None, Interpolate, Extrapolate);
 
 // Discrete tests contacts at the step's poses; the continuous modes also sweep fast bodies so they
 // do not tunnel through thin colliders.
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
+QM_ENUM(CollisionDetectionMode, Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative);
 
 // Whether a query reports trigger colliders. UseGlobal follows Physics::queriesHitTriggers().
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };

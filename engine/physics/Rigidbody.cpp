@@ -220,22 +220,13 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::Reflect(Reflector& r) {
-  // Motion is derived; the settings are read by the world every step, so writing them by name works.
-  Vector3 v = velocity(), w = angularVelocity(), com = centerOfMass_;
-  bool sleeping = IsSleeping();
-  r.ReadOnly("velocity", v);
-  r.ReadOnly("angularVelocity", w);
-  r.Field("mass", mass_);
-  r.Field("drag", drag_);
-  r.Field("angularDrag", angularDrag_);
-  r.Field("isKinematic", isKinematic_);
-  r.Field("useGravity", useGravity_);
-  r.Field("detectCollisions", detectCollisions_);
-  r.Field("constraints", constraints_);
-  r.ReadOnly("interpolation", interpolation_);
-  r.ReadOnly("collisionDetectionMode", collisionDetectionMode_);
-  r.ReadOnly("centerOfMass", com);
-  r.ReadOnly("isSleeping", sleeping);
+  // Every write goes through the setter: it refuses what is not a number and tells the world.
+  QM_PROPERTIES(r, (velocity, SetVelocity), (angularVelocity, SetAngularVelocity), (mass, SetMass), (drag, SetDrag),
+                (angularDrag, SetAngularDrag), (isKinematic, SetIsKinematic), (useGravity, SetUseGravity),
+                (detectCollisions, SetDetectCollisions), (constraints, SetConstraints),
+                (interpolation, SetInterpolation), (collisionDetectionMode, SetCollisionDetectionMode),
+                (centerOfMass, SetCenterOfMass), (maxAngularVelocity, SetMaxAngularVelocity));
+  QM_READONLY_NAMED(r, "isSleeping", IsSleeping);
 }
 
 }  // namespace qm

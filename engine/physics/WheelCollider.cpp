@@ -24,11 +24,7 @@ using namespace physics_detail;
 
 // ---------------------------------------------------------------- settings
 
-void JointSpring::Reflect(Reflector& r) {
-  r.Field("spring", spring);
-  r.Field("damper", damper);
-  r.Field("targetPosition", targetPosition);
-}
+void JointSpring::Reflect(Reflector& r) { QM_FIELDS(r, spring, damper, targetPosition); }
 
 float WheelFrictionCurve::Evaluate(float slip) const {
   const float s = std::fabs(slip);
@@ -48,11 +44,7 @@ float WheelFrictionCurve::Evaluate(float slip) const {
 }
 
 void WheelFrictionCurve::Reflect(Reflector& r) {
-  r.Field("extremumSlip", extremumSlip);
-  r.Field("extremumValue", extremumValue);
-  r.Field("asymptoteSlip", asymptoteSlip);
-  r.Field("asymptoteValue", asymptoteValue);
-  r.Field("stiffness", stiffness);
+  QM_FIELDS(r, extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness);
 }
 
 WheelCollider::WheelCollider() {
@@ -78,23 +70,11 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
 }
 
 void WheelCollider::Reflect(Reflector& r) {
-  bool grounded = grounded_;
-  float rpm = rpm_, sprung = sprungMass_;
-  r.Field("center", center);
-  r.Field("radius", radius);
-  r.Field("suspensionDistance", suspensionDistance);
-  r.Field("suspensionSpring", suspensionSpring);
-  r.Field("mass", mass);
-  r.Field("wheelDampingRate", wheelDampingRate);
-  r.Field("forceAppPointDistance", forceAppPointDistance);
-  r.Field("forwardFriction", forwardFriction);
-  r.Field("sidewaysFriction", sidewaysFriction);
-  r.Field("motorTorque", motorTorque);
-  r.Field("brakeTorque", brakeTorque);
-  r.Field("steerAngle", steerAngle);
-  r.ReadOnly("isGrounded", grounded);
-  r.ReadOnly("rpm", rpm);
-  r.ReadOnly("sprungMass", sprung);
+  QM_FIELDS(r, center, radius, suspensionDistance, suspensionSpring, mass, wheelDampingRate, forceAppPointDistance,
+            forwardFriction, sidewaysFriction, motorTorque, brakeTorque, steerAngle);
+  r.Field("forwardStiffness", forwardFriction.stiffness);
+  r.Field("sidewaysStiffness", sidewaysFriction.stiffness);
+  QM_READONLY(r, isGrounded, rpm, sprungMass);
 }
 
 // ---------------------------------------------------------------- the model

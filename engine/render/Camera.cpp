@@ -29,11 +29,7 @@ bool Camera::Draws(int layer, Vector3 worldPoint) const {
 
 void Camera::Reflect(Reflector& r) {
   ReflectEnabled(r, *this);
-  r.Field("fieldOfView", fieldOfView);
-  r.Field("nearClipPlane", nearClipPlane);
-  r.Field("farClipPlane", farClipPlane);
-  r.Field("cullingMask", cullingMask);
-  r.Field("depth", depth);
+  QM_FIELDS(r, fieldOfView, nearClipPlane, farClipPlane, cullingMask, depth);
   // Entries are written in place; the list itself keeps its 32 entries.
   r.Field("layerCullDistances", layerCullDistances_);
 }

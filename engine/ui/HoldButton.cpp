@@ -47,9 +47,8 @@ void HoldButton::OnDisable() {
 }
 
 void HoldButton::Reflect(Reflector& r) {
-  r.Field("target", target);
-  r.Field("interactable", interactable);
-  r.ReadOnly("isHeld", held_);
+  QM_FIELDS(r, target, interactable);
+  QM_READONLY(r, isHeld);
 }
 
 void TouchQueue::BeforeFrame() {

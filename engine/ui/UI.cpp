@@ -4,14 +4,13 @@
 
 namespace qm {
 
-void Canvas::Reflect(Reflector& r) { r.Field("sortingOrder", sortingOrder); }
+void Canvas::Reflect(Reflector& r) { QM_FIELDS(r, sortingOrder); }
 
-void Text::Reflect(Reflector& r) { r.Field("text", text); }
+void Text::Reflect(Reflector& r) { QM_FIELDS(r, text); }
 
 void RawImage::Reflect(Reflector& r) {
-  std::string textureName = texture ? texture->name : std::string();
-  r.ReadOnly("texture", textureName);
-  r.Field("color", color);
+  QM_READONLY(r, texture);
+  QM_FIELDS(r, color);
 }
 
 void Button::Bind(Component* t, std::string m, std::vector<std::string> args) {
@@ -34,9 +33,7 @@ bool Button::Press(std::string* error) {
 }
 
 void Button::Reflect(Reflector& r) {
-  r.Field("target", target);
-  r.Field("method", method);
-  r.Field("interactable", interactable);
+  QM_FIELDS(r, target, method, arguments, interactable);
   r.Method("Press", this, &Button::PressFromScene);
 }
 

@@ -292,7 +292,10 @@ TEST_F(PhysicsBody, InspectionReadsAndWritesTheBodysFields) {
   EXPECT_EQ(std::get<1>(read("mass")), 3.0f);
   EXPECT_FALSE(std::get<2>(read("useGravity")));
   read("angularVelocity"), read("drag"), read("angularDrag"), read("isKinematic");
-  FieldFinder drag("drag", [](const FieldHandle& h) { *static_cast<float*>(h.ptr) = 4.0f; });
+  FieldFinder drag("drag", [](const FieldHandle& h) {
+    *static_cast<float*>(h.ptr) = 4.0f;
+    h.Commit();  // a property: the write goes through SetDrag
+  });
   rb->Reflect(drag);
   Frames(1);
   EXPECT_NEAR(rb->velocity().x, 1.0f / (1.0f + 4.0f * 0.02f), 1e-4f) << "a drag written by name acts at the next step";

@@ -132,33 +132,101 @@ TEST_F(RuntimeTest, NestedTasksRunInsideTheirParentAndAFailingStepEndsTheSequenc
   EXPECT_EQ(rt.routineCount(), 0u);
 }
 
-TEST_F(RuntimeTest, DelayedCallsRunOncePerSchedulingAndCancelByName) {
-  GameObject* go = rt.CreateGameObject("A");
-  auto* c = go->AddComponent<Recorder>(&journal);
-  c->Invoke("Ping", 0.5f);
-  c->Invoke("Ping", 0.5f);
-  EXPECT_TRUE(c->IsInvoking("Ping"));
-  Frames(29);
-  EXPECT_EQ(c->counter, 0);
-  Frames(1);
-  EXPECT_EQ(c->counter, 2);
-  EXPECT_FALSE(c->IsInvoking("Ping"));
+// Entry points that say when they ran ("frame:name").
+class Caller : public Component {
+  QM_COMPONENT(Caller)
+ public:
+  explicit Caller(std::vector<std::string>* out) : out_(out) {}
+  void A() { Ran("A"); }
+  void B() { Ran("B"); }
+  void C() { Ran("C"); }
+  void Takes(int) {}
+  void Reflect(Reflector& r) override { QM_METHODS(r, A, B, C, Takes); }
 
-  c->Invoke("Ping", 0.2f);
-  c->CancelInvoke("Ping");
-  Frames(30);
-  EXPECT_EQ(c->counter, 2);
+ protected:
+  void Ran(const char* what) { out_->push_back(std::to_string(Time::frameCount()) + ":" + name() + "." + what); }
+  std::vector<std::string>* out_;
+};
 
-  // Pending calls die with their component; an unknown name is a log line, not a crash.
-  c->Invoke("Ping", 0.1f);
-  c->Invoke("NoSuchThing", 0.1f);
-  Frames(10);
-  EXPECT_EQ(c->counter, 3);
-  EXPECT_NE(env.log.lines().back().text.find("no entry point NoSuchThing"), std::string::npos);
-  c->Invoke("Ping", 0.1f);
-  rt.Destroy(go);
-  Frames(20);
-  EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "Ping"), 3);
+TEST_F(RuntimeTest, DelayedCallsRunByDueTimeInSchedulingOrderAndCancel) {
+  // At 60 frames a second, a call due after 0.1 s runs in frame 6, after 0.5 s in frame 30.
+  struct Step {
+    char op;  // 'i' by name, 't' typed, 'c' cancel by name, 'x' typed cancel, 'a' cancel all
+    const char* method;
+    float delay;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"by due time", {{'i', "A", 0.5f}, {'i', "B", 0.1f}, {'t', "C", 0.1f}}, {"6:O.B", "6:O.C", "30:O.A"}},
+      {"due in the same frame: in scheduling order", {{'i', "A", 0.012f}, {'i', "B", 0.004f}}, {"1:O.A", "1:O.B"}},
+      {"each scheduling adds a run", {{'i', "A", 0.1f}, {'t', "A", 0.1f}, {'i', "A", 0}}, {"1:O.A", "6:O.A", "6:O.A"}},
+      {"a negative delay is none", {{'i', "A", -2}}, {"1:O.A"}},
+      {"cancel by name takes typed runs too", {{'i', "A", 0.1f}, {'t', "A", 0.2f}, {'i', "B", 0.1f}, {'c', "A", 0}}, {"6:O.B"}},
+      {"typed cancel", {{'t', "B", 0.1f}, {'i', "B", 0.2f}, {'i', "A", 0.1f}, {'x', "B", 0}}, {"6:O.A"}},
+      {"cancel all", {{'i', "A", 0.1f}, {'t', "B", 0}, {'a', "", 0}}, {}},
+      {"an unknown name schedules nothing", {{'i', "Nope", 0}, {'i', "Takes", 0}, {'i', "C", 0}}, {"1:O.C"}},
+  };
+  for (const Case& c : cases) {
+    Environment e;
+    Runtime r(e);
+    std::vector<std::string> ran;
+    auto* o = r.CreateGameObject("O")->AddComponent<Caller>(&ran);
+    using Fn = void (Caller::*)();
+    auto typed = [](const char* m) -> Fn { return m[0] == 'A' ? &Caller::A : m[0] == 'B' ? &Caller::B : &Caller::C; };
+    for (const Step& s : c.steps) {
+      switch (s.op) {
+        case 'i': o->Invoke(s.method, s.delay); break;
+        case 't': o->Invoke(typed(s.method), s.delay); break;
+        case 'c': o->CancelInvoke(s.method); break;
+        case 'x': o->CancelInvoke(typed(s.method)); break;
+        case 'a': o->CancelInvoke(); break;
+      }
+    }
+    EXPECT_EQ(o->IsInvoking(), !c.ran.empty()) << c.what;
+    for (int f = 0; f < 40; ++f) r.RunFrame();
+    EXPECT_EQ(ran, c.ran) << c.what;
+    EXPECT_FALSE(o->IsInvoking()) << c.what;
+    EXPECT_EQ(r.pendingInvokeCount(), 0u) << c.what;
+  }
+}
+
+TEST_F(RuntimeTest, ADelayedCallMayCancelRescheduleOrDestroyItsOwner) {
+  struct Busy : Caller {
+    using Caller::Caller;
+    int again = 0;
+    void Cancels() { Ran("Cancels"), CancelInvoke("B"); }
+    void Again() {
+      Ran("Again");
+      if (++again < 3) Invoke(&Busy::Again, 0);  // runs in the next frame, not in a loop now
+    }
+    void Dies() { Ran("Dies"), Runtime::Current()->Destroy(gameObject()); }
+    void Reflect(Reflector& r) override {
+      Caller::Reflect(r);
+      QM_METHODS(r, Cancels, Again, Dies);
+    }
+  };
+  std::vector<std::string> ran;
+  auto* x = rt.CreateGameObject("X")->AddComponent<Busy>(&ran);
+  auto* y = rt.CreateGameObject("Y")->AddComponent<Busy>(&ran);
+  x->Invoke("Cancels", 0), x->Invoke("B", 0), y->Invoke("B", 0);
+  x->Invoke("Again", 0);
+  y->Invoke("Dies", 0.1f), y->Invoke("A", 0.1f), y->Invoke("C", 0.5f);
+  x->Invoke("A", 0.1f);
+  EXPECT_TRUE(y->IsInvoking("C"));
+  EXPECT_FALSE(y->IsInvoking("Again"));
+  Frames(40);
+  EXPECT_EQ(ran, (std::vector<std::string>{"1:X.Cancels", "1:Y.B", "1:X.Again", "2:X.Again", "3:X.Again", "6:Y.Dies",
+                                           "6:Y.A", "6:X.A"}))
+      << "Y's A was due with its Dies and still runs; its later C died with it";
+  EXPECT_EQ(rt.pendingInvokeCount(), 0u);
+  size_t lines = env.log.lines().size();
+  x->Invoke("Nope", 0);
+  EXPECT_EQ(env.log.lines().size(), lines + 1);
+  EXPECT_NE(env.log.lines().back().text.find("has no entry point Nope"), std::string::npos);
+  EXPECT_EQ(rt.pendingInvokeCount(), 0u);
 }
 
 TEST_F(RuntimeTest, ReferencesReadNullOnceTheObjectIsGoneAndDestroyIsDeferred) {
@@ -184,6 +252,43 @@ TEST_F(RuntimeTest, ReferencesReadNullOnceTheObjectIsGoneAndDestroyIsDeferred) {
   EXPECT_TRUE(laterRef);
   Frames(1);
   EXPECT_FALSE(laterRef);
+}
+
+// The pose a transform would have if nothing were cached: recomputed from the locals up the
+// hierarchy on every read.
+struct Pose {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale;
+};
+Pose FreshPose(const Transform* t) {
+  if (!t->parent()) return {t->localPosition(), t->localRotation(), t->localScale()};
+  Pose p = FreshPose(t->parent());
+  return {p.position + p.rotation * Vector3::Scale(p.scale, t->localPosition()), p.rotation * t->localRotation(),
+          Vector3::Scale(p.scale, t->localScale())};
+}
+
+TEST_F(RuntimeTest, CachedWorldPosesFollowEveryWriteAndReparenting) {
+  std::vector<Transform*> nodes;
+  for (char name : std::string("ABCDEFGH")) nodes.push_back(rt.CreateGameObject(std::string(1, name))->transform());
+  RandomSource random(7);
+  for (int step = 0; step < 2000; ++step) {
+    Transform* t = nodes[random.Range(0, 8)];
+    Vector3 v{random.Range(-5.0f, 5.0f), random.Range(-5.0f, 5.0f), random.Range(-5.0f, 5.0f)};
+    switch (random.Range(0, 7)) {
+      case 0: t->SetLocalPosition(v); break;
+      case 1: t->SetLocalEulerAngles(v * 30); break;
+      case 2: t->SetLocalScale({1 + std::fabs(v.x) / 5, 1, 0.5f + std::fabs(v.z) / 10}); break;
+      case 3: t->SetPosition(v); break;
+      case 4: t->SetParent(random.Range(0, 3) == 0 ? nullptr : nodes[random.Range(0, 8)], random.Range(0, 2) == 0); break;
+      default: break;  // reads only
+    }
+    Transform* read = nodes[random.Range(0, 8)];
+    const Pose fresh = FreshPose(read);
+    ASSERT_LT(Vector3::Distance(read->position(), fresh.position), 1e-3f * (1 + fresh.position.magnitude())) << step;
+    ASSERT_LT(Quaternion::Angle(read->rotation(), fresh.rotation), 0.05f) << step;
+    ASSERT_LT(Vector3::Distance(read->lossyScale(), fresh.scale), 1e-3f) << step;
+  }
 }
 
 TEST_F(RuntimeTest, TemplatesBuildFreshCopiesThatWakeTogether) {
