@@ -28,9 +28,13 @@ asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# A short run of every fuzz target (after `make asan`).
+# A short run of every fuzz target (after `make asan`), starting from its seed corpus in fuzz/ when it
+# has one; what a run finds goes to a scratch folder, so the seeds in the repository stay as they are.
 fuzz: asan
-	@for f in $(ASAN_BUILD)/fuzz_*; do [ -x "$$f" ] || continue; "$$f" -runs=20000 -max_len=4096 || exit 1; done
+	@for f in $(ASAN_BUILD)/fuzz_*; do [ -x "$$f" ] || continue; \
+	  seeds="fuzz/$$(basename "$$f")_corpus"; [ -d "$$seeds" ] || seeds=""; scratch=$$(mktemp -d); \
+	  "$$f" "$$scratch" $$seeds -runs=20000 -max_len=4096 -timeout=10 || { rm -rf "$$scratch"; exit 1; }; \
+	  rm -rf "$$scratch"; done
 
 bench: build
 	@./$(BUILD)/quellmarsh_bench

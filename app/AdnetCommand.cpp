@@ -2,6 +2,7 @@
 // end of the full-screen advert on screen.
 #include "app/App.h"
 #include "app/RunnerExtensions.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Reflect.h"
 #include "engine/packages/AdNetwork.h"
 
@@ -9,6 +10,7 @@ namespace qm {
 
 namespace {
 constexpr const char* kKinds[] = {"banner", "interstitial", "rewarded", "rewardedinterstitial", "appopen"};
+constexpr double kMaxLatencySeconds = 3600;
 
 bool Fill(App& app, const std::vector<std::string>& args, std::string& error) {
   if (args.size() != 3 || (args[2] != "yes" && args[2] != "no")) {
@@ -30,8 +32,8 @@ bool Fill(App& app, const std::vector<std::string>& args, std::string& error) {
 
 bool Latency(App& app, const std::vector<std::string>& args, std::string& error) {
   double seconds = 0;
-  if (args.size() != 2 || !ParseFloat(args[1], seconds) || seconds < 0) {
-    error = "adnet latency takes a number of seconds, 0 or more";
+  if (args.size() != 2 || !ParseNumberIn(args[1], 0.0, kMaxLatencySeconds, seconds)) {
+    error = "adnet latency takes a number of seconds from 0 to 3600";
     return false;
   }
   AdNetworkControl::Of(app.env()).latency = seconds;

@@ -19,14 +19,15 @@ App::App(AppOptions options) : options_(std::move(options)) {
   env_->log.echo = options_.echoLog;
   for (auto& [k, v] : options_.settings) env_->settings.Set(k, v);
   RegisterGameSettings(env_->settings);
-  // Opened now, as the device has it before the game starts: a damaged store is set aside at once.
-  Store::Of(*env_);
 }
 
 App::~App() { End(); }
 
 void App::Launch() {
   End();
+  // A start of the application reads its settings file and opens its store afresh.
+  env_->LoadSettings();
+  Store::CloseOf(*env_);
   runtime_ = std::make_unique<Runtime>(*env_, RuntimeOptions{options_.seed, options_.fps});
   runtime_->GetModule<WebRequests>().userAgent = kUserAgent;
   RegisterScenes(*runtime_);
@@ -34,7 +35,11 @@ void App::Launch() {
   runtime_->RunFrame();
 }
 
-void App::End() { runtime_.reset(); }
+void App::End() {
+  runtime_.reset();
+  // A closed application holds no connection to its store.
+  Store::CloseOf(*env_);
+}
 
 bool App::Frame() {
   if (!running()) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/NumberText.h"
 
 namespace qm {
 
@@ -135,11 +136,8 @@ bool ParseVector(const std::string& text, float* out, int n) {
     start = comma + 1;
   }
   if (static_cast<int>(parts.size()) != n) return false;
-  for (int i = 0; i < n; ++i) {
-    double v;
-    if (!ParseFloat(parts[i], v)) return false;
-    out[i] = static_cast<float>(v);
-  }
+  for (int i = 0; i < n; ++i)
+    if (!ParseNumber(parts[i], out[i])) return false;
   return true;
 }
 
@@ -268,24 +266,34 @@ bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResol
 namespace {
 bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
   auto bad = [&](const char* what) { return error = "not " + std::string(what) + ": " + text, false; };
+  // Numbers must be finite and fit the field.
+  std::string why;
+  auto badNumber = [&](const char* what) {
+    if (why != "out of range" && why != "not a finite number") return bad(what);
+    return error = "not " + std::string(what) + " the field can hold (" + why + "): " + text, false;
+  };
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Enum: {
       // An enumeration by its value's name, or by any number (also one that names no value).
-      long long v;
-      int named;
-      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, named)) v = named;
-      else if (!ParseInt(text, v)) return bad(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
-      if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = static_cast<int>(v);
-      else h.setEnum(h.ptr, static_cast<int>(v));
+      int v;
+      const bool named = h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, text, v);
+      if (!named && !ParseNumber(text, v, &why))
+        return badNumber(h.kind == FieldKind::Enum ? "a value name or an integer" : "an integer");
+      if (h.kind == FieldKind::Int) *static_cast<int*>(h.ptr) = v;
+      else h.setEnum(h.ptr, v);
       return true;
     }
-    case FieldKind::Float:
+    case FieldKind::Float: {
+      float v;
+      if (!ParseNumber(text, v, &why)) return badNumber("a number");
+      *static_cast<float*>(h.ptr) = v;
+      return true;
+    }
     case FieldKind::Double: {
       double v;
-      if (!ParseFloat(text, v)) return bad("a number");
-      if (h.kind == FieldKind::Float) *static_cast<float*>(h.ptr) = static_cast<float>(v);
-      else *static_cast<double*>(h.ptr) = v;
+      if (!ParseNumber(text, v, &why)) return badNumber("a number");
+      *static_cast<double*>(h.ptr) = v;
       return true;
     }
     case FieldKind::Bool:

@@ -12,6 +12,7 @@
 #include "app/FieldAccess.h"
 #include "app/RunnerExtensions.h"
 #include "engine/core/Layers.h"
+#include "engine/core/NumberText.h"
 #include "engine/packages/Joystick.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/store/Store.h"
@@ -24,37 +25,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsNumber(const std::string& s) {
-  double v;
-  return ParseFloat(s, v);
-}
+// The ranges the runner's number arguments may take: a day of waiting, a world a thousand
+// kilometres across.
+constexpr double kMaxWaitSeconds = 86400;
+constexpr double kMaxSettleSeconds = 3600;
+constexpr long long kMaxFrames = 10000000;
+constexpr float kWorldLimit = 1e6f;
+// Axis and joystick values beyond 1 are the game's to clamp; only what no input can be is refused.
+constexpr float kInputLimit = 1e6f;
+constexpr double kMaxAgeDays = 36500;
 
-double Number(const std::string& s, const char* what) {
-  double v;
-  if (!ParseFloat(s, v)) throw std::runtime_error(std::string(what) + " must be a number, got " + s);
+// A number argument, within the range the command can take.
+template <class T>
+T NumberIn(const std::string& s, const char* what, T min, T max) {
+  T v{};
+  std::string why;
+  if (!ParseNumberIn(s, min, max, v, &why))
+    throw std::runtime_error(std::string(what) + " must be a number from " + FormatNumber(static_cast<double>(min)) +
+                             " to " + FormatNumber(static_cast<double>(max)) + ", got " + s + " (" + why + ")");
   return v;
 }
 
+float Coordinate(const std::string& s, const char* what) { return NumberIn(s, what, -kWorldLimit, kWorldLimit); }
+
 // A path relative to the profile directory that cannot leave it.
 std::string ProfileRelative(const std::string& rel) {
-  fs::path p(rel);
-  if (rel.empty() || p.is_absolute()) throw std::runtime_error("the path must be relative to the profile: " + rel);
-  for (auto& part : p)
-    if (part == "..") throw std::runtime_error("the path must stay inside the profile: " + rel);
+  if (!ProfileDir::IsConfined(rel)) throw std::runtime_error("the path must stay inside the profile: " + rel);
   return rel;
 }
 
 // Files under the profile whose relative path matches a shell-style glob (`*` does not cross `/`).
-std::vector<fs::path> GlobProfile(const Environment& env, const std::string& pattern) {
-  std::vector<fs::path> out;
+// Links are neither followed nor matched.
+std::vector<std::string> GlobProfile(const Environment& env, const std::string& pattern) {
+  std::vector<std::string> out;
   fs::path root(env.profileDir());
   std::error_code ec;
-  if (!fs::exists(root, ec)) return out;
+  if (root.empty() || !fs::exists(root, ec)) return out;
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (!it->is_regular_file(ec)) continue;
+    if (!fs::is_regular_file(it->symlink_status(ec))) continue;
     std::string rel = fs::relative(it->path(), root, ec).generic_string();
-    if (fnmatch(pattern.c_str(), rel.c_str(), FNM_PATHNAME) == 0) out.push_back(it->path());
+    if (fnmatch(pattern.c_str(), rel.c_str(), FNM_PATHNAME) == 0) out.push_back(rel);
   }
   return out;
 }
@@ -81,6 +92,8 @@ bool IsAngleField(const std::string& field) {
 }  // namespace
 
 Runner::Runner(App& app, std::ostream& out) : app_(app), out_(out) {}
+
+Runner::~Runner() = default;
 
 std::vector<std::string> Runner::SplitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -281,7 +294,7 @@ void Runner::Execute(const Args& w) {
   } else if (c == "axis") {
     need(2);
     if (w[1] != "Horizontal" && w[1] != "Vertical") throw Failure{"unknown axis " + w[1]};
-    Rt().input().SetAxis(w[1], static_cast<float>(Number(w[2], "the axis value")));
+    Rt().input().SetAxis(w[1], NumberIn(w[2], "the axis value", -kInputLimit, kInputLimit));
   } else if (c == "joystick") {
     need(2), CmdJoystick(w);
   } else if (c == "teleport") {
@@ -330,7 +343,7 @@ void Runner::RunFrames(long long n) {
 
 void Runner::CmdWait(const Args& w) {
   if (w.size() < 2) throw Failure{"wait needs SECONDS"};
-  double seconds = Number(w[1], "wait");
+  double seconds = NumberIn(w[1], "wait", 0.0, kMaxWaitSeconds);
   Runtime& rt = Rt();
   if (rt.paused()) {
     rt.AdvanceRealTime(seconds);
@@ -342,8 +355,7 @@ void Runner::CmdWait(const Args& w) {
 
 void Runner::CmdFrames(const Args& w) {
   if (w.size() < 2) throw Failure{"frames needs N"};
-  long long n;
-  if (!ParseInt(w[1], n) || n < 0) throw Failure{"frames needs a whole number"};
+  long long n = NumberIn(w[1], "frames", 0LL, kMaxFrames);
   if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
   RunFrames(n);
 }
@@ -360,7 +372,7 @@ void Runner::CmdSteps(const Args& w) {
 }
 
 void Runner::CmdSettle(const Args& w) {
-  double limit = w.size() > 1 ? Number(w[1], "settle") : 10.0;
+  double limit = w.size() > 1 ? NumberIn(w[1], "settle", 0.0, kMaxSettleSeconds) : 10.0;
   Runtime& rt = Rt();
   if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
@@ -420,7 +432,7 @@ void Runner::CmdKey(const Args& w) {
 
 // The joystick of the controls now shown: the one on-screen joystick active in the scene.
 void Runner::CmdJoystick(const Args& w) {
-  const float x = static_cast<float>(Number(w[1], "X")), y = static_cast<float>(Number(w[2], "Y"));
+  const float x = NumberIn(w[1], "X", -kInputLimit, kInputLimit), y = NumberIn(w[2], "Y", -kInputLimit, kInputLimit);
   Joystick* shown = nullptr;
   int count = 0;
   for (auto& go : Rt().objects()) {
@@ -450,13 +462,15 @@ void Runner::CmdHoldControl(const Args& w) {
 void Runner::CmdTeleport(const Args& w) {
   GameObject* go = FindPath(w[1]);
   Transform* t = go->transform();
-  if (w.size() >= 5 && IsNumber(w[2])) {
-    t->SetPosition({static_cast<float>(Number(w[2], "X")), static_cast<float>(Number(w[3], "Y")),
-                    static_cast<float>(Number(w[4], "Z"))});
-    if (w.size() > 5) t->SetRotation(Quaternion::Euler(0, static_cast<float>(Number(w[5], "YAW")), 0));
+  // Three or four numbers after the path, else ONTO [DY].
+  if (w.size() >= 5) {
+    Vector3 at{Coordinate(w[2], "X"), Coordinate(w[3], "Y"), Coordinate(w[4], "Z")};
+    float yaw = w.size() > 5 ? NumberIn(w[5], "YAW", -36000.0f, 36000.0f) : 0.0f;
+    t->SetPosition(at);
+    if (w.size() > 5) t->SetRotation(Quaternion::Euler(0, yaw, 0));
   } else {
     GameObject* onto = FindPath(w[2]);
-    float dy = w.size() > 3 ? static_cast<float>(Number(w[3], "DY")) : 0.0f;
+    float dy = w.size() > 3 ? Coordinate(w[3], "DY") : 0.0f;
     Vector3 heading = onto->transform()->eulerAngles();
     t->SetPosition(onto->transform()->position() + Vector3{0, dy, 0});
     t->SetRotation(Quaternion::Euler(0, heading.y, 0));
@@ -510,14 +524,42 @@ void Runner::CmdSet(const Args& w) {
 // ---------------------------------------------------------------- profile
 
 void Runner::CmdStore(const Args& w) {
-  Store& store = Store::Of(app_.env());
-  if (w[1] == "clear") return store.DeleteAll();
-  if (w[1] != "set" || w.size() < 4) throw Failure{"store set KEY VALUE, or store clear"};
-  const std::string& v = w[3];
-  if (v.rfind("s:", 0) == 0) return store.SetString(w[2], v.substr(2));
-  long long n;
-  if (!ParseInt(v, n)) throw Failure{"store values are integers, or texts written s:TEXT; got " + v};
-  store.SetInt(w[2], n);
+  Environment& env = app_.env();
+  if (w[1] == "lock" || w[1] == "unlock") return StoreLockCommand(w[1] == "lock");
+  if (w[1] != "clear" && (w[1] != "set" || w.size() < 4))
+    throw Failure{"store set KEY VALUE, store clear, store lock or store unlock"};
+  Store& store = Store::Of(env);
+  if (!store.notKept().empty()) throw Failure{"the store cannot be written: " + store.notKept()};
+  bool written = false;
+  if (w[1] == "clear") {
+    written = store.DeleteAll();
+  } else if (const std::string& v = w[3]; v.rfind("s:", 0) == 0) {
+    written = store.SetString(w[2], v.substr(2));
+  } else {
+    int n = 0;
+    std::string why;
+    if (!ParseNumber(v, n, &why))
+      throw Failure{"store values are 32-bit integers, or texts written s:TEXT; got " + v + " (" + why + ")"};
+    written = store.SetInt(w[2], n);
+  }
+  if (!written) throw Failure{"the store write failed (see the log)"};
+}
+
+// Another program takes the store file (`store lock`) or lets it go (`store unlock`). The game's own
+// connection closes first, as a closed app holds none; it opens again when next used.
+void Runner::StoreLockCommand(bool lock) {
+  Environment& env = app_.env();
+  if (env.profileDir().empty()) throw Failure{"this run has no profile directory"};
+  if (!lock) {
+    if (!storeLock_) throw Failure{"store unlock: the store is not locked"};
+    storeLock_.reset();
+    return;
+  }
+  if (storeLock_) throw Failure{"store lock: the store is locked already"};
+  Store::CloseOf(env);
+  std::string error;
+  storeLock_ = StoreLock::Take(env.ProfilePath(Store::kFileName), error);
+  if (!storeLock_) throw Failure{"store lock: " + error};
 }
 
 void Runner::CmdFile(const Args& w) {
@@ -525,19 +567,24 @@ void Runner::CmdFile(const Args& w) {
   if (env.profileDir().empty()) throw Failure{"this run has no profile directory"};
   if (w[1] == "put") {
     if (w.size() < 4) throw Failure{"file put RELPATH TEXT"};
-    fs::path p = fs::path(env.profileDir()) / ProfileRelative(w[2]);
-    fs::create_directories(p.parent_path());
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << Unescape(w[3]);
-    if (!f) throw Failure{"cannot write " + w[2]};
+    const std::string text = Unescape(w[3]);
+    std::string error;
+    if (!env.profile().WriteFile(ProfileRelative(w[2]),
+                                 std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error))
+      throw Failure{"cannot write " + w[2] + ": " + error};
+    // A store file changed under the game's connection is read afresh.
+    if (w[2].rfind(Store::kFileName, 0) == 0) Store::CloseOf(env);
   } else if (w[1] == "age") {
     if (w.size() < 4) throw Failure{"file age RELPATH DAYS"};
-    double days = Number(w[3], "DAYS");
+    double days = NumberIn(w[3], "DAYS", -kMaxAgeDays, kMaxAgeDays);
     auto files = GlobProfile(env, ProfileRelative(w[2]));
     if (files.empty()) throw Failure{"no file matches " + w[2]};
-    auto when = fs::file_time_type::clock::now() -
-                std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(days * 86400.0));
-    for (auto& f : files) fs::last_write_time(f, when);
+    auto when = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                       std::chrono::duration<double>(days * 86400.0));
+    for (auto& f : files) {
+      std::string error;
+      if (!env.profile().SetLastWriteTime(f, when, error)) throw Failure{"cannot age " + f + ": " + error};
+    }
   } else {
     throw Failure{"file put RELPATH TEXT, or file age RELPATH DAYS"};
   }
@@ -655,7 +702,7 @@ void Runner::CmdExpectField(const Args& w) {
   double tol = 1e-4;
   if (w.size() > 4) {
     if (w[4].empty() || w[4][0] != '~') throw Failure{"the tolerance is written ~TOL"};
-    tol = Number(w[4].substr(1), "the tolerance");
+    tol = NumberIn(w[4].substr(1), "the tolerance", 0.0, 1e30);
   }
   size_t colon = target.rfind(':');
   if (colon != std::string::npos && target.substr(colon + 1) == "GameObject") {

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,12 @@
 
 namespace qm {
 
+class StoreLock;
+
 class Runner {
  public:
   Runner(App& app, std::ostream& out);
+  ~Runner();
 
   // Runs every command of a scenario text; `source` names it in messages.
   void RunText(const std::string& text, const std::string& source);
@@ -62,6 +66,7 @@ class Runner {
   void CmdTeleport(const Args& w);
   void CmdSet(const Args& w);
   void CmdStore(const Args& w);
+  void StoreLockCommand(bool lock);
   void CmdFile(const Args& w);
   void CmdExpect(const Args& w);
   void CmdExpectField(const Args& w);
@@ -79,6 +84,7 @@ class Runner {
   int failed_ = 0;
   uint64_t logMark_ = 0;  // numbers of the first log line and journal entry of the window
   uint64_t journalMark_ = 0;
+  std::unique_ptr<StoreLock> storeLock_;  // `store lock`: another program holding the store
 };
 
 }  // namespace qm

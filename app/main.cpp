@@ -1,8 +1,10 @@
 // The quellmarsh executable: the tour (default), the scenario runner, and their options.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/App.h"
 #include "app/Runner.h"
@@ -38,6 +40,36 @@ bool ParseCount(const char* s, long long min, long long& out) {
   if (errno || !end || *end || end == s || v < min) return false;
   out = v;
   return true;
+}
+
+// Why `dir` cannot be the profile directory ("" when it can): something that is not a directory is
+// there. A missing directory is made when the store first opens.
+std::string NotAProfileDirectory(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "";
+    return "--profile " + dir + ": " + std::strerror(errno);
+  }
+  return S_ISDIR(st.st_mode) ? "" : "--profile " + dir + " is not a directory";
+}
+
+// Reads a scenario file (a regular file or a pipe, at most kMaxScenarioBytes); the reason when it
+// cannot.
+std::string ReadScenario(const std::string& file, std::string& text) {
+  constexpr size_t kMaxScenarioBytes = 16u << 20;
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return "cannot read " + file + ": " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return "cannot read " + file + ": it is not a file";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot read " + file;
+  text.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScenarioBytes) return "cannot read " + file + ": it is longer than 16 MiB";
+  }
+  if (in.bad()) return "cannot read " + file;
+  return "";
 }
 
 }  // namespace
@@ -93,6 +125,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.profileDir.empty()) options.profileDir = qm::DefaultProfileDir();
+  if (std::string why = NotAProfileDirectory(options.profileDir); !why.empty()) return BadArguments(why);
   if (fresh) {
     if (!explicitProfile) return BadArguments("--fresh needs an explicit --profile");
     qm::ClearProfile(options.profileDir);
@@ -100,13 +133,11 @@ int main(int argc, char** argv) {
 
   if (mode == "tour") return qm::RunTour(options, std::cout);
 
-  std::ifstream in(file);
-  if (!in) return BadArguments("cannot read " + file);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (std::string why = ReadScenario(file, text); !why.empty()) return BadArguments(why);
   qm::App app(options);
   qm::Runner runner(app, std::cout);
-  runner.RunText(text.str(), file);
+  runner.RunText(text, file);
   runner.PrintSummary();
   return runner.failed() == 0 ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// libFuzzer target: arbitrary bytes as a cross-promotion feed (main and backscreen walks), as an
-// installed-package answer, and as a banner image address turned into a cache file name.
+// libFuzzer target: arbitrary bytes as a cross-promotion feed (main and backscreen walks, then the
+// inspection of the manager's fields, parsed feeds included), as an installed-package answer, and as
+// a banner image address turned into a cache file name.
 //   ./fuzz_promo_feed fuzz/fuzz_promo_feed_corpus -max_total_time=30
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "app/FieldAccess.h"
 #include "engine/core/Runtime.h"
 #include "engine/packages/PackageLister.h"
 #include "promo/Kivo_Manager.h"
@@ -81,5 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (walk == KivoWalk::Chosen) h.m->ShuffleBackscreenBanners();
     Check(h.m->Backscreen_BannerURLs.size() == h.m->Backscreen_BannerImageURLs.size());
   }
+  // What `dump` and `expect field` see of the manager.
+  nlohmann::json fields = DumpFields(h.m);
+  for (const char* node : {"MainRootNode", "BackscreenRootNode"}) Check(fields[node].get<std::string>().size() <= (16u << 10) + 3);
   return 0;
 }

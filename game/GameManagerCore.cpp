@@ -1,5 +1,7 @@
 // Start-up, settings, music, cash, the back key, the quit panel and the links.
+#include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include "ads/AdmobManager.h"
 #include "engine/core/Platform.h"
@@ -160,7 +162,9 @@ void MyGameManager::JustPlayMyMusic(const AudioClip* Name) {
 // ---------------------------------------------------------------- cash
 
 void MyGameManager::UpdateCashInBank(int Amount) {
-  PlayerPrefs::SetInt("Coins", PlayerPrefs::GetInt("Coins", 10) + Amount);
+  // The balance stops at the ends of its 32-bit range instead of wrapping round.
+  const long long balance = static_cast<long long>(PlayerPrefs::GetInt("Coins", 10)) + Amount;
+  PlayerPrefs::SetInt("Coins", static_cast<int>(std::clamp<long long>(balance, INT_MIN, INT_MAX)));
   std::string shown = std::to_string(PlayerPrefs::GetInt("Coins", 10));
   if (CashTextMM) CashTextMM->text = shown;
   if (CashTxtGarage) CashTxtGarage->text = shown;

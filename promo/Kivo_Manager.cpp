@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/net/Address.h"
@@ -96,11 +97,27 @@ std::string PackageNameOf(const std::string& link) {
   return name.empty() ? link : name;
 }
 
-// A relative image address is read from beside the feed (the bundled sample feed names its images
-// so); an empty one stays empty.
-std::string ImageAddress(const std::string& feed, const std::string& imgurl) {
-  return imgurl.empty() ? imgurl : ResolveAddress(feed, imgurl);
+bool IsWebAddress(const std::string& address) {
+  const std::string scheme = AddressScheme(address);
+  return scheme == "http" || scheme == "https";
 }
+
+// A relative image address is read from beside the feed (the bundled sample feed names its images
+// so); an empty one stays empty. A feed from the web names web images only: what it says must never
+// make the game read a file of the device.
+std::string ImageAddress(const char* kind, const std::string& feed, const std::string& imgurl) {
+  if (imgurl.empty()) return imgurl;
+  std::string address = ResolveAddress(feed, imgurl);
+  if (IsWebAddress(feed) && !IsWebAddress(address)) {
+    Debug::LogWarning(std::string("Kivo feed (") + kind + ") from " + feed + " names the image " + imgurl +
+                      ", which is not a web address; the banner gets no image");
+    return "";
+  }
+  return address;
+}
+
+// Feeds are outside input: bounded before they are parsed.
+constexpr JsonLimits kFeedLimits{8u << 20, 32};
 
 bool ParseStamp(std::string text, int& out) {
   text = Trim(text);
@@ -175,9 +192,11 @@ Task Kivo_Manager::FetchMainBanners(std::vector<bool> SkipInstalledCheck) {
 }
 
 bool Kivo_Manager::ReadMainFeed(const std::string& body) {
-  json root = json::parse(body, nullptr, false);
-  if (root.is_discarded() || !SlotsOf(root)) {
-    Debug::LogWarning("Kivo feed (Main) from " + Kivo_AdURL + " is not a feed (a JSON object with a \"slots\" array)");
+  json root;
+  std::string why;
+  if (!ReadJson(body, kFeedLimits, root, why) || !SlotsOf(root)) {
+    Debug::LogWarning("Kivo feed (Main) from " + Kivo_AdURL + " is not a feed (a JSON object with a \"slots\" array)" +
+                      (why.empty() ? "" : ": " + why));
     return false;
   }
   json slots = std::move(root["slots"]);
@@ -279,7 +298,7 @@ KivoWalk Kivo_Manager::SelectMainBanners(const std::vector<bool>& SkipInstalledC
     }
     if (position == counters[k]) {
       links[k] = slot.adurl;
-      images[k] = ImageAddress(Kivo_AdURL, slot.imgurl);
+      images[k] = ImageAddress("Main", Kivo_AdURL, slot.imgurl);
     }
   }
   for (size_t k = 0; k < screens; ++k) {
@@ -317,11 +336,11 @@ Task Kivo_Manager::FetchBackscreenBanners(bool SkipInstalledCheck) {
 }
 
 bool Kivo_Manager::ReadBackscreenFeed(const std::string& body) {
-  json root = json::parse(body, nullptr, false);
-  const json* slots = root.is_discarded() ? nullptr : SlotsOf(root);
-  if (!slots) {
+  json root;
+  std::string why;
+  if (!ReadJson(body, kFeedLimits, root, why) || !SlotsOf(root)) {
     Debug::LogWarning("Kivo feed (Backscreen) from " + Kivo_AdURL_Backscreen +
-                      " is not a feed (a JSON object with a \"slots\" array)");
+                      " is not a feed (a JSON object with a \"slots\" array)" + (why.empty() ? "" : ": " + why));
     return false;
   }
   BackscreenRootNode = std::move(root);
@@ -344,7 +363,7 @@ KivoWalk Kivo_Manager::SelectBackscreenBanners(bool SkipInstalledCheck) {
       rejected = Contains(slot.adurl, PackageNameOf(Backscreen_BannerURLs[u]));
     if (rejected) continue;
     Backscreen_BannerURLs.push_back(slot.adurl);
-    Backscreen_BannerImageURLs.push_back(ImageAddress(Kivo_AdURL_Backscreen, slot.imgurl));
+    Backscreen_BannerImageURLs.push_back(ImageAddress("Backscreen", Kivo_AdURL_Backscreen, slot.imgurl));
   }
   if (!SkipInstalledCheck && static_cast<long long>(Backscreen_BannerURLs.size()) < Backscreen_AdLimit)
     return KivoWalk::ReRun;
@@ -428,6 +447,8 @@ Task Kivo_Manager::LoadBannerImage(bool backscreen, std::string imageURL, std::s
   };
   ProfileFiles files = ProfileFiles::Current();
   bool retried = false;
+  // An image address the feed was not allowed to name was dropped when the banner was chosen.
+  if (imageURL.empty()) co_return;
   for (;;) {
     ImageKey URLParts = SplitImageURL(imageURL);
     const int KivoTimeStamp = URLParts.stamp;
@@ -479,7 +500,9 @@ Task Kivo_Manager::LoadBannerImage(bool backscreen, std::string imageURL, std::s
     } else {
       DebugLog("Kivo Image " + kind + " WritingAllBytes!");
       auto write = files.WriteAllBytesAsync(file.relativePath, wwwJSON->bytes());
+      ++imageWritesInFlight_;
       co_await AsyncWait{write.get()};
+      --imageWritesInFlight_;
       if (write->failed()) DebugLog("Kivo Image " + kind + " File IO Exception with write all bytes: " + write->error());
     }
     std::shared_ptr<const Texture> texture = wwwJSON->texture();
@@ -543,11 +566,17 @@ void Kivo_Manager::CleanOldCacheData() {
     DebugLog("Application data path was null or empty!");
     return;
   }
-  std::vector<std::string> files = ProfileFiles::Current().ListFiles(kCacheDir);
+  ProfileFiles profile = ProfileFiles::Current();
+  std::vector<std::string> files = profile.ListFiles(kCacheDir);
   if (files.empty()) {
     DebugLog("No files found in data directory! (Probably a clean install)");
     return;
   }
+  // A temporary file that no write of this run is using was left by a crash between writing a
+  // cached image and renaming it into place.
+  if (imageWritesInFlight_ == 0)
+    for (const std::string& f : files)
+      if (ProfileDir::IsTemporaryName(f.substr(f.rfind('/') + 1))) profile.Delete(f);
   SweepCacheFiles(files, std::chrono::system_clock::now());
 }
 
@@ -647,9 +676,10 @@ Task Kivo_Manager::ProcessRequestRoutine(std::string URL) {
 
 // ---------------------------------------------------------------- inspection
 
-std::string Kivo_Manager::MainFeedText() const { return MainRootNode.is_null() ? "" : MainRootNode.dump(); }
+// The parsed feeds as inspection shows them: bounded, however large the feed.
+std::string Kivo_Manager::MainFeedText() const { return MainRootNode.is_null() ? "" : InspectJson(MainRootNode); }
 std::string Kivo_Manager::BackscreenFeedText() const {
-  return BackscreenRootNode.is_null() ? "" : BackscreenRootNode.dump();
+  return BackscreenRootNode.is_null() ? "" : InspectJson(BackscreenRootNode);
 }
 
 void Kivo_Manager::Reflect(Reflector& r) {

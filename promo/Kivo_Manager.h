@@ -141,6 +141,7 @@ class Kivo_Manager final : public Component {
   float mainLastUpdated_ = 0;
   float backscreenLastUpdated_ = 0;
   std::shared_ptr<const Texture> placeholder_;
+  int imageWritesInFlight_ = 0;
 };
 
 }  // namespace qm

@@ -28,15 +28,31 @@ void MakeBannerView(Runtime& rt, GameObject* panel, const char* kind, int banner
   view->AddComponent<Button>()->Bind(handler, "FncBtnPress");
 }
 
-// A feed setting is an address, or, without a scheme, a file in the profile directory.
-std::string FeedAddress(Runtime& rt, const std::string& setting) {
-  if (setting.empty() || !AddressScheme(setting).empty()) return setting;
-  std::string path = ProfileFiles(rt.env()).AbsolutePath(setting);
-  if (path.empty()) {
-    Debug::LogError("BuildPromotion: the feed " + setting + " is not a file inside the profile directory");
-    return "";
+// The sample feeds bundled with the game.
+std::string BundledFeed(const char* file) { return FileAddress(GameAssetsDir() + "/promo/" + file); }
+
+// A feed setting is a web or file address, or, without a scheme, a file in the profile directory.
+// One that is empty or refused gives the bundled sample, with a log line.
+std::string FeedAddress(Runtime& rt, const char* key, const char* bundled) {
+  const std::string setting = rt.env().settings.Get(key);
+  const std::string scheme = AddressScheme(setting);
+  std::string feed, why;
+  if (setting.empty()) {
+    why = "is empty";
+  } else if (scheme == "http" || scheme == "https" || scheme == "file") {
+    feed = setting;
+  } else if (!scheme.empty()) {
+    why = "is not a web or file address";
+  } else if (std::string path = ProfileFiles(rt.env()).AbsolutePath(setting); !path.empty()) {
+    feed = FileAddress(path);
+  } else {
+    why = "is not a file inside the profile directory";
   }
-  return FileAddress(path);
+  if (!feed.empty()) return feed;
+  feed = BundledFeed(bundled);
+  Debug::LogWarning(std::string("BuildPromotion: the setting ") + key + " \"" + setting + "\" " + why +
+                    "; using the bundled sample feed " + feed);
+  return feed;
 }
 
 }  // namespace
@@ -44,11 +60,9 @@ std::string FeedAddress(Runtime& rt, const std::string& setting) {
 void BuildPromotion(GameSceneContext& ctx) {
   Runtime& rt = ctx.rt;
   RegisterGameSettings(rt.env().settings);
-  const Settings& settings = rt.env().settings;
   auto* manager = MakeObject(rt, "Kivo_Manager", nullptr)->AddComponent<Kivo_Manager>();
-  if (std::string feed = FeedAddress(rt, settings.Get("promo_feed_url")); !feed.empty()) manager->Kivo_AdURL = feed;
-  std::string backFeed = FeedAddress(rt, settings.Get("promo_backscreen_feed_url"));
-  manager->Kivo_AdURL_Backscreen = backFeed.empty() ? manager->Kivo_AdURL : backFeed;
+  manager->Kivo_AdURL = FeedAddress(rt, "promo_feed_url", "feed.json");
+  manager->Kivo_AdURL_Backscreen = FeedAddress(rt, "promo_backscreen_feed_url", "backscreen.json");
   manager->includedScreenIDs.clear();
   manager->isAd1 = manager->isAd2 = manager->isAd3 = true;
   manager->isAd4 = manager->isAd5 = false;

@@ -4,14 +4,7 @@
 
 namespace qm {
 
-Environment::Environment(std::string profileDir) : profileDir_(std::move(profileDir)) {
-  if (!profileDir_.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(profileDir_, ec);
-    if (ec) log.Write(LogLevel::Error, "profile: cannot create " + profileDir_ + ": " + ec.message());
-    settings.LoadFile(ProfilePath("settings.json"), log);
-  }
-}
+Environment::Environment(std::string profileDir) : profileDir_(std::move(profileDir)) {}
 
 Environment::~Environment() {
   while (!services_.empty()) services_.pop_back();
@@ -21,5 +14,7 @@ std::string Environment::ProfilePath(const std::string& relative) const {
   if (profileDir_.empty()) return relative;
   return (std::filesystem::path(profileDir_) / relative).string();
 }
+
+void Environment::LoadSettings() { settings.LoadFile(profile(), log); }
 
 }  // namespace qm

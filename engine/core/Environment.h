@@ -11,6 +11,7 @@
 
 #include "engine/core/Journal.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProfileDir.h"
 #include "engine/core/Settings.h"
 
 namespace qm {
@@ -24,15 +25,21 @@ class EnvironmentService {
 
 class Environment {
  public:
-  // An empty profile directory keeps everything in memory (unit tests).
+  // An empty profile directory keeps everything in memory (unit tests). Nothing on disk is read
+  // until it is asked for: services open their files on first use, LoadSettings() reads the
+  // settings file.
   explicit Environment(std::string profileDir = "");
   ~Environment();
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 
   const std::string& profileDir() const { return profileDir_; }
+  // Every path inside the profile directory is resolved through this.
+  ProfileDir profile() const { return ProfileDir(profileDir_); }
   // Absolute path of a file inside the profile directory.
   std::string ProfilePath(const std::string& relative) const;
+  // Reads settings.json again (an application start).
+  void LoadSettings();
 
   // The service of type T (an EnvironmentService constructible from the environment), created on
   // first use.

@@ -3,6 +3,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -161,27 +162,9 @@ void Vibrate() { Runtime::Current()->env().journal.Write(JournalEffect::Vibrate)
 
 // ---------------------------------------------------------------- argument parsing
 
-bool ParseInt(const std::string& s, long long& out) {
-  if (s.empty()) return false;
-  size_t pos = 0;
-  try {
-    out = std::stoll(s, &pos, 10);
-  } catch (...) {
-    return false;
-  }
-  return pos == s.size();
-}
+bool ParseInt(const std::string& s, long long& out) { return ParseNumber(s, out); }
 
-bool ParseFloat(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  size_t pos = 0;
-  try {
-    out = std::stod(s, &pos);
-  } catch (...) {
-    return false;
-  }
-  return pos == s.size();
-}
+bool ParseFloat(const std::string& s, double& out) { return ParseNumber(s, out); }
 
 bool ParseBool(const std::string& s, bool& out) {
   if (s == "true" || s == "True") return out = true, true;

@@ -39,6 +39,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/EnumNames.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 
@@ -170,7 +171,7 @@ concept Reflectable = requires(T& t, Reflector& r) { t.Reflect(r); };
 GameObject* GameObjectOf(Object* o);
 Component* FindComponentOfType(GameObject* go, const std::type_info& type);
 
-// Parsing helpers shared with the scenario runner.
+// Parsing helpers shared with the scenario runner (numbers as ParseNumber reads them).
 bool ParseInt(const std::string& s, long long& out);
 bool ParseFloat(const std::string& s, double& out);
 bool ParseBool(const std::string& s, bool& out);
@@ -403,14 +404,17 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
     if (!ParseBool(text, b)) throw BadArguments{"not a boolean: " + text};
     return b;
   } else if constexpr (NamedEnum<T>) {
-    long long v;
-    if (ParseInt(text, v)) return static_cast<T>(v);
+    std::underlying_type_t<T> v;
+    if (ParseNumber(text, v)) return static_cast<T>(v);
     int named;
     if (!EnumValueOf(EnumNames(T{}), text, named)) throw BadArguments{"no value named " + text};
     return static_cast<T>(named);
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-    long long v;
-    if (!ParseInt(text, v)) throw BadArguments{"not an integer: " + text};
+    using N = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    N v;
+    std::string why;
+    if (!ParseNumber(text, v, &why))
+      throw BadArguments{(why == "out of range" ? "an integer out of the range of the parameter: " : "not an integer: ") + text};
     return static_cast<T>(v);
   } else if constexpr (IsVector<T>::value) {
     // A list: one word of comma-separated elements, "-" for none.
@@ -425,9 +429,10 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
     }
     return list;
   } else if constexpr (std::is_floating_point_v<T>) {
-    double v;
-    if (!ParseFloat(text, v)) throw BadArguments{"not a number: " + text};
-    return static_cast<T>(v);
+    T v;
+    std::string why;
+    if (!ParseNumber(text, v, &why)) throw BadArguments{"not a number the parameter can take (" + why + "): " + text};
+    return v;
   } else if constexpr (std::is_same_v<T, std::string>) {
     return text;
   } else if constexpr (std::is_same_v<T, const AudioClip*>) {

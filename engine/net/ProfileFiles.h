@@ -1,21 +1,19 @@
-// File operations confined to the profile directory (the application's persistent data directory):
-// exists, write bytes, delete, last-write time, listing. Paths are relative to the profile
-// directory; a path that would lead outside it (absolute, "..", a link pointing out) is refused.
+// File operations of the game confined to the profile directory (the application's persistent data
+// directory): exists, write bytes, delete, last-write time, listing. Paths are relative to the
+// profile directory and resolved by ProfileDir, which refuses whatever would lead outside it.
 #pragma once
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/core/ProfileDir.h"
+
 namespace qm {
 
 class Environment;
 class FileWrite;
-
-// The calendar clock the game reads dates from (file times, the cache sweep).
-using CalendarTime = std::chrono::system_clock::time_point;
 
 class ProfileFiles {
  public:
@@ -41,12 +39,9 @@ class ProfileFiles {
   std::vector<std::string> ListFiles(const std::string& relativeDir) const;
 
  private:
+  ProfileDir dir() const;
   Environment& env_;
 };
-
-// Writes `bytes` to `path` through a temporary file in the same directory (made when missing) and a
-// rename, so a reader never sees half a file. False with `error` set on failure; no temporary stays.
-bool WriteFileAtomically(const std::string& path, std::span<const unsigned char> bytes, std::string& error);
 
 // A single file-name component made from outside text: only letters, digits, "-", "_" and "." stay
 // (anything else, separators and control characters included, becomes "_"), it never starts with

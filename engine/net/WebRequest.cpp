@@ -10,7 +10,6 @@
 
 #include "engine/net/Address.h"
 #include "engine/net/ImageDecode.h"
-#include "engine/net/ProfileFiles.h"
 #include "engine/ui/UI.h"
 
 namespace qm {
@@ -177,7 +176,7 @@ struct WebRequests::Worker {
       for (Job& job : jobs) {
         if (auto* w = std::get_if<std::shared_ptr<FileWrite>>(&job)) {
           FileWrite& f = **w;
-          WriteFileAtomically(f.path_, f.bytes_, f.error_);
+          f.profile_.WriteFile(f.relative_, f.bytes_, f.error_);
           f.bytes_.clear();
           Finish(*w);
         } else {
@@ -239,8 +238,9 @@ void WebRequests::Send(const std::shared_ptr<WebRequest>& request) {
   worker().Push(request);
 }
 
-std::shared_ptr<FileWrite> WebRequests::WriteFile(std::string path, std::vector<unsigned char> bytes) {
-  auto write = std::make_shared<FileWrite>(std::move(path), std::move(bytes));
+std::shared_ptr<FileWrite> WebRequests::WriteFile(ProfileDir profile, std::string relative,
+                                                  std::vector<unsigned char> bytes) {
+  auto write = std::make_shared<FileWrite>(std::move(profile), std::move(relative), std::move(bytes));
   ++inFlight_;
   worker().Push(write);
   return write;

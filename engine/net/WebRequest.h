@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Coroutine.h"
+#include "engine/core/ProfileDir.h"
 #include "engine/core/Runtime.h"
 
 namespace qm {
@@ -97,15 +98,18 @@ class WebRequest final : public AsyncOperation, public std::enable_shared_from_t
   std::shared_ptr<const Texture> texture_;
 };
 
-// Bytes written to a file on the worker thread (to a temporary file, then renamed over the target).
+// Bytes written to a profile file on the worker thread (to a temporary file, then renamed over the
+// target), the path resolved there as ProfileDir resolves every profile path.
 class FileWrite final : public AsyncOperation {
  public:
-  FileWrite(std::string path, std::vector<unsigned char> bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
-  const std::string& path() const { return path_; }
+  FileWrite(ProfileDir profile, std::string relative, std::vector<unsigned char> bytes)
+      : profile_(std::move(profile)), relative_(std::move(relative)), bytes_(std::move(bytes)) {}
+  const std::string& relativePath() const { return relative_; }
 
  private:
   friend class WebRequests;
-  std::string path_;
+  ProfileDir profile_;
+  std::string relative_;
   std::vector<unsigned char> bytes_;
 };
 
@@ -121,8 +125,8 @@ class WebRequests final : public RuntimeModule {
   std::string userAgent;
 
   void Send(const std::shared_ptr<WebRequest>& request);
-  // Writes `bytes` to the absolute `path` on the worker thread; callers check the path first.
-  std::shared_ptr<FileWrite> WriteFile(std::string path, std::vector<unsigned char> bytes);
+  // Writes `bytes` to the profile file `relative` on the worker thread.
+  std::shared_ptr<FileWrite> WriteFile(ProfileDir profile, std::string relative, std::vector<unsigned char> bytes);
 
   // Requests and writes started and not yet handed back.
   int inFlight() const { return inFlight_.load(); }

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "app/FieldAccess.h"
 #include "engine/packages/PackageLister.h"
 #include "engine/store/Store.h"
 #include "promo/Kivo_Manager.h"
@@ -208,6 +209,30 @@ TEST_F(KivoWalksTest, MalformedFeedsStopTheRunWithALogLine) {
     if (c.mainFails) {
       EXPECT_GT(env.log.written(), before) << c.feed;
     }
+  }
+}
+
+// A feed is bounded before it is parsed, and so is the inspection of a parsed one: a feed nested
+// deep (200 KB can hold 100,000 levels) is refused with one line per kind, and the dump of a large
+// feed stops at its limit.
+TEST_F(KivoWalksTest, DeepFeedsAreRefusedAndTheInspectionOfALargeOneIsBounded) {
+  const std::string deep = R"({"slots": [{"slotid": "1a", "adurl": "x", "imgurl": "a", "more": )" +
+                           std::string(100000, '[') + std::string(100000, ']') + "}]}";
+  EXPECT_EQ(MainWalks(deep), KivoWalk::Malformed);
+  EXPECT_EQ(BackscreenWalks(deep), KivoWalk::Malformed);
+  EXPECT_EQ(LogCount("nested deeper than 32 levels"), 2);
+  EXPECT_TRUE(m->MainRootNode.is_null());
+
+  std::vector<Slot> slots;
+  for (int i = 0; i < 5000; ++i) slots.push_back({"1a", "com.ombrelo.game" + std::to_string(i)});
+  ASSERT_EQ(MainWalks(Feed(slots)), KivoWalk::Chosen);
+  ASSERT_EQ(BackscreenWalks(Feed(slots)), KivoWalk::Chosen);
+  nlohmann::json fields = DumpFields(m);
+  for (const char* node : {"MainRootNode", "BackscreenRootNode"}) {
+    const std::string shown = fields[node].get<std::string>();
+    EXPECT_LE(shown.size(), (16u << 10) + 3) << node;
+    EXPECT_EQ(shown.substr(0, 11), R"({"slots":[{)") << node;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...") << node;
   }
 }
 

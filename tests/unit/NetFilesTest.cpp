@@ -1,6 +1,9 @@
 // Addresses, file names made from outside text, and the file operations confined to the profile.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "engine/net/Address.h"
 #include "engine/net/ProfileFiles.h"
@@ -94,6 +97,68 @@ TEST_F(NetFilesTest, WritesThroughATemporaryFileListsDeletesAndKeepsTimes) {
   EXPECT_FALSE(files.Delete("banner-cache/a_1.png"));
   EXPECT_FALSE(files.Exists("banner-cache/a_1.png"));
   EXPECT_EQ(env.journal.lines(), std::vector<std::string>{"file-delete banner-cache/a_1.png"});
+}
+
+// Links anywhere along a path are refused, whatever they point at: a linked sub-folder (also one
+// whose target is missing, or that points back inside), a linked file, a link where the temporary
+// file of a write goes. Nothing outside the profile is read, written, touched or deleted.
+TEST_F(NetFilesTest, NoOperationFollowsALinkOutOfTheProfile) {
+  namespace fs = std::filesystem;
+  test::WriteFile(outside / "secret.png", "s");
+  fs::create_directories(dir / "banner-cache");
+  fs::create_symlink(outside.path, dir / "banner-cache/linked");
+  fs::create_symlink(outside / "missing", dir / "dangling");
+  fs::create_symlink(dir / "banner-cache", dir / "inside");
+  fs::create_symlink(outside / "secret.png", dir / "banner-cache/a_1.png");
+  fs::create_symlink(outside / "made.png", dir / "banner-cache/.b_1.png.tmp");
+  const auto before = fs::last_write_time(outside / "secret.png");
+  ProfileDir profile(dir.path);
+  for (std::string rel : {"banner-cache/linked/secret.png", "banner-cache/linked/new.png", "dangling/new.png",
+                          "inside/x.png", "banner-cache/a_1.png", "banner-cache/b_1.png"}) {
+    SCOPED_TRACE(rel);
+    std::string error, text;
+    const std::vector<unsigned char> bytes{1};
+    EXPECT_FALSE(files.Exists(rel));
+    EXPECT_FALSE(profile.ReadFile(rel, 100, text, error));
+    EXPECT_FALSE(files.SetLastWriteTime(rel, std::chrono::system_clock::now(), error));
+    EXPECT_FALSE(files.GetLastWriteTime(rel));
+    EXPECT_FALSE(files.Delete(rel));
+    if (rel != "banner-cache/a_1.png") {
+      EXPECT_FALSE(files.WriteAllBytes(rel, bytes, error));
+    }
+  }
+  EXPECT_EQ(files.AbsolutePath("banner-cache/linked/secret.png"), "");
+  EXPECT_EQ(files.AbsolutePath("banner-cache/a_1.png"), "");
+  // A write over a linked file replaces the link and leaves its target alone.
+  std::string error;
+  ASSERT_TRUE(files.WriteAllBytes("banner-cache/a_1.png", std::vector<unsigned char>{'n'}, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "banner-cache/a_1.png"));
+  EXPECT_EQ(test::ReadFile(outside / "secret.png"), "s");
+  EXPECT_EQ(fs::last_write_time(outside / "secret.png"), before);
+  EXPECT_FALSE(fs::exists(outside / "made.png"));
+  EXPECT_FALSE(fs::exists(outside / "missing"));
+  EXPECT_EQ(files.ListFiles("banner-cache"), std::vector<std::string>{"banner-cache/a_1.png"});
+  EXPECT_TRUE(files.ListFiles("banner-cache/linked").empty());
+  // The profile directory itself may be a link.
+  fs::create_symlink(dir.path, outside / "profile-link");
+  EXPECT_TRUE(ProfileDir(outside / "profile-link").IsFile("banner-cache/a_1.png"));
+}
+
+TEST_F(NetFilesTest, ReadsOnlyRegularFilesUpToTheirLimitAndNeverWaits) {
+  namespace fs = std::filesystem;
+  ProfileDir profile(dir.path);
+  test::WriteFile(dir / "small.json", "{}");
+  test::WriteFile(dir / "big.json", std::string(2000, ' '));
+  ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);  // a reader would wait for ever
+  fs::create_symlink("/dev/zero", dir / "endless.json");
+  fs::create_directories(dir / "folder.json");
+  std::string text, error;
+  EXPECT_TRUE(profile.ReadFile("small.json", 1000, text, error)) << error;
+  EXPECT_EQ(text, "{}");
+  for (const char* rel : {"big.json", "pipe.json", "endless.json", "folder.json", "none.json", "../x"}) {
+    EXPECT_FALSE(profile.ReadFile(rel, 1000, text, error)) << rel;
+    EXPECT_FALSE(error.empty()) << rel;
+  }
 }
 
 TEST(NetFilesInMemory, AnInMemoryProfileHasNoFiles) {

@@ -3,6 +3,7 @@
 // sweep, included screens, resets, the banner views, and bad answers of every kind.
 #include <gtest/gtest.h>
 
+#include "engine/net/Address.h"
 #include "engine/net/WebRequest.h"
 #include "engine/ui/UI.h"
 #include "promo/Kivo_Handler.h"
@@ -328,6 +329,30 @@ TEST_F(PromoCacheTest, BadImagesAreNeitherCachedNorWrittenAndNeverLeaveTheCacheF
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, (std::vector<std::string>{"banner-cache/_._2F.._2Fescape_1.png", "banner-cache/b3_1.png",
                                                "banner-cache/back_1.png"}));
+}
+
+// A feed from the web names web images only: a file address in it reads nothing of the device and
+// copies nothing into the cache; a relative address resolves against the feed.
+TEST_F(PromoCacheTest, AWebFeedNamesWebImagesOnly) {
+  test::TempDir local;
+  test::WriteFile(local / "local.png", png);
+  SetMainFeed({{"3a", "x", "1", "file:///etc/passwd"},
+               {"2a", "x", "1", FileAddress(local / "local.png") + "?1"},
+               {"1a", "x", "1", "/img/m1.png?1"}});
+  SetBackFeed({{"1a", "b1", "1", "FILE:///etc/hostname"}, {"1b", "b2"}});
+  Launch();
+  ASSERT_TRUE(BothReady());
+  EXPECT_EQ(Journal("http-get file:"), 0);
+  EXPECT_EQ(Journal("http-get FILE:"), 0);
+  EXPECT_EQ(Log("which is not a web address; the banner gets no image"), 3);
+  EXPECT_EQ(m->Main_BannerImageURLs, (std::vector<std::string>{server.Url("/img/m1.png?1"), "", ""}));
+  ASSERT_EQ(m->Main_BannerTextures.size(), 3u);
+  EXPECT_EQ(m->Main_BannerTextures[0]->name, "m1_1.png");
+  EXPECT_EQ(m->Main_BannerTextures[1]->name, "placeholder");
+  EXPECT_EQ(m->Main_BannerTextures[2]->name, "placeholder");
+  EXPECT_EQ(m->Backscreen_BannerTextures.size(), 1u);
+  EXPECT_EQ(ProfileFiles(env).ListFiles("banner-cache"),
+            (std::vector<std::string>{"banner-cache/b2_1.png", "banner-cache/m1_1.png"}));
 }
 
 }  // namespace

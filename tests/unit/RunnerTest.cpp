@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
+#include "tests/unit/PromoTestSupport.h"
 
 namespace qm {
 namespace {
@@ -113,6 +114,78 @@ TEST_F(RunnerRun, AWindowThatLostLinesFailsWhatItCannotSettle) {
   runner.RunLine("expect noevent \"shot 0\"");
   runner.RunLine("expect eventcount \"Gun shot\" 10");
   EXPECT_EQ(runner.passed(), 3) << out.str();
+}
+
+// Every number a scenario gives is checked against what its command or destination can take:
+// NaN, infinities and values out of range are refused with the file, the line and the reason, and
+// change nothing.
+TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
+  test::TempDir profile;
+  AppOptions options;
+  options.profileDir = profile.path;
+  App app(options);
+  std::ostringstream out;
+  Runner runner(app, out);
+  runner.RunText("store set review 5\nfile put a.txt x\nlaunch\nwait 2.1\n", "setup.scn");
+  ASSERT_EQ(runner.failed(), 0) << out.str();
+  struct Case {
+    const char *line, *reason;
+  } cases[] = {
+      {"wait nan", "wait must be a number from 0 to 86400, got nan (not a finite number)"},
+      {"wait -1", "wait must be a number from 0"},
+      {"wait 1e999", "(out of range)"},
+      {"frames 99999999999", "frames must be a number from 0 to 1e+07"},
+      {"settle -1", "settle must be a number from 0"},
+      {"teleport MainMenuPanel nan nan nan", "X must be a number"},
+      {"teleport MainMenuPanel 0 inf 0", "Y must be a number"},
+      {"teleport MainMenuPanel 0 0 1e30", "Z must be a number from -1e+06 to 1e+06"},
+      {"teleport MainMenuPanel 0 0 0 nan", "YAW must be a number"},
+      {"axis Horizontal nan", "the axis value must be a number from -1e+06 to 1e+06"},
+      {"adnet latency nan", "adnet latency takes a number of seconds"},
+      {"file age a.txt nan", "DAYS must be a number"},
+      {"set MyGameManager.DragSaver inf", "not a number the field can hold (not a finite number): inf"},
+      {"set Time.timeScale nan", "not a number the field can hold (not a finite number): nan"},
+      {"set MyGameManager.DragSaver 1e39", "not a number the field can hold (out of range): 1e39"},
+      {"set MyGameManager.CurrentDummyCarNo 2147483648", "not an integer the field can hold (out of range)"},
+      {"call MyGameManager.UpdateCashInBank 2147483648", "an integer out of the range of the parameter: 2147483648"},
+      {"call MyGameManager.UpdateCashInBank -2147483649", "an integer out of the range of the parameter"},
+      {"store set Coins 2147483648", "store values are 32-bit integers"},
+      {"expect field MyGameManager.DragSaver 0 ~nan", "the tolerance must be a number"},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    const int failedBefore = runner.failed();
+    runner.RunText(c.line, "bad.scn");
+    EXPECT_EQ(runner.failed(), failedBefore + 1) << c.line;
+    EXPECT_NE(out.str().find(std::string("bad.scn:1: ") + c.line + "\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(c.reason), std::string::npos) << out.str();
+  }
+  out.str("");
+  runner.RunText(
+      "expect store Coins 10\n"
+      "expect field MyGameManager.DragSaver 0\n"
+      "expect field MyGameManager.CurrentDummyCarNo 0\n"
+      "expect field MainMenuPanel:Transform.position 0,0,0\n"
+      "expect field Time.timeScale 1\n",
+      "after.scn");
+  EXPECT_EQ(runner.failed(), static_cast<int>(std::size(cases))) << out.str();
+}
+
+// `store lock` stands for another program holding the store: the runner's own writes then fail.
+TEST(RunnerNumbers, AStoreWriteThatIsNotKeptIsAFailedCommand) {
+  test::TempDir profile;
+  AppOptions options;
+  options.profileDir = profile.path;
+  App app(options);
+  std::ostringstream out;
+  Runner runner(app, out);
+  runner.RunText("store set Coins 3\nstore lock\nstore set Coins 4\nstore clear\nstore unlock\nexpect store Coins 3\n",
+                 "lock.scn");
+  EXPECT_EQ(runner.passed(), 1);
+  EXPECT_EQ(runner.failed(), 2) << out.str();
+  EXPECT_NE(out.str().find("lock.scn:3: store set Coins 4\n    the store cannot be written: store.db is locked"),
+            std::string::npos)
+      << out.str();
 }
 
 }  // namespace
