@@ -21,6 +21,7 @@ void BuildGameScene(Runtime& rt) {
   BuildTraffic(ctx);
   BuildPlay(ctx);
   BuildMissions(ctx);
+  BuildActors(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

@@ -110,8 +110,9 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   renderer->SetSharedMaterials(materials);
   ai->VehicleBodyRenderer = renderer;
 
-  // Standing next to the car offers the take-over.
-  GameObject* trigger = Child(car, "AiCarTrigger", {0, 1, 0});
+  // Standing next to the car offers the take-over. The volume starts above the road and kerbs, so
+  // that a car driving along does not keep meeting the ground under it.
+  GameObject* trigger = Child(car, "AiCarTrigger", {0, kGroundClearance + 1, 0});
   trigger->tag = "AiCar";
   trigger->layer = Layers::IgnoreRaycast;
   auto* zone = trigger->AddComponent<BoxCollider>();

@@ -59,12 +59,29 @@ void Release(void* p) {
   g_free[c] = f;
 }
 
+// The small classes start stocked: collision algorithms and their child arrays come and go as
+// moving bodies (a city's traffic) meet static and trigger colliders, and a stock deep enough for a
+// busy street keeps the first peaks of play off the heap too.
+constexpr uint32_t kStockedClasses = 5;  // 64 bytes to 1 KB
+constexpr int kStockPerClass = 256;
+
+void Stock() {
+  for (uint32_t c = 0; c < kStockedClasses; ++c)
+    for (int i = 0; i < kStockPerClass; ++i) {
+      auto* block = static_cast<char*>(std::malloc(ClassSize(c)));
+      if (!block) return;
+      *reinterpret_cast<uint32_t*>(block) = c;
+      Release(block + kHeader);
+    }
+}
+
 }  // namespace
 
 void PhysicsWorld::InstallBulletMemory() {
   // Once, before the first Bullet object exists: blocks from Bullet's default allocator must never
   // reach these lists.
   static const bool installed = [] {
+    Stock();
     btAlignedAllocSetCustom(&Allocate, &Release);
     return true;
   }();
