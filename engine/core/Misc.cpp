@@ -172,4 +172,19 @@ bool ParseBool(const std::string& s, bool& out) {
   return false;
 }
 
+bool ParseVector3(const std::string& s, Vector3& out) {
+  float v[3];
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    size_t end = i < 2 ? s.find(',', start) : s.size();
+    if (end == std::string::npos) return false;
+    double d;
+    if (!ParseFloat(s.substr(start, end - start), d)) return false;
+    v[i] = static_cast<float>(d);
+    start = end + 1;
+  }
+  out = {v[0], v[1], v[2]};
+  return true;
+}
+
 }  // namespace qm
