@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/Runner.h"
 #include "app/TourHelicopter.h"
+#include "engine/packages/Health.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/store/Store.h"
 #include "game/MyGameManager.h"
@@ -27,6 +28,7 @@ class CityTour {
     AcceptAndWinAMission();
     FallIntoTheSea();
     VisitTheStore();
+    FightAMission();
     return HelicopterTour(app_, runner_, say_);
   }
 
@@ -142,6 +144,57 @@ class CityTour {
     Run("settle");
     Run("press StorePanel/Btn_CloseStore");
     Say("Back in the street with the pistol in his hand.");
+  }
+
+  // Mission 1: a guard who walks its route and shoots at every stop, and a chaser. The pistol's
+  // kill of the guard reaches the mission's target of one kill.
+  void FightAMission() {
+    Say("The next call: two watchers of the warehouse on the north ring, a guard and a runner.");
+    for (int i = 0; i < 70 && !Shown("MissionAssignPanel"); ++i) Run("wait 1");
+    if (!Shown("MissionAssignPanel")) return Say("No call came.");
+    Run("press Btn_Accept");
+    GameObject* guard = Enemy("Enemy1");
+    if (!guard) return Say("The mission has no guard.");
+    Say("A taxi drops him on the north ring, a few steps from the guard, who sees him and walks its "
+        "route with its laser on; the runner comes at him.");
+    Run("teleport MyGangsta -84 0.15 132 180");
+    Run("wait 5.5");
+    if (!Enemy("Enemy2")) Say("The runner came within 10 m and was gone 2 s later.");
+    Say("At the first waypoint the guard stops, turns to him, aims and fires.");
+    for (int i = 0; i < 40 && PlayerHealth() >= 100; ++i) Run("wait 0.5");
+    Say("Hit: his health is down to " + std::to_string(static_cast<int>(PlayerHealth())) + ".");
+    Say("He turns to the guard and answers with the pistol.");
+    for (int i = 0; i < 20 && Game() && Game()->MissionContinueCheck; ++i) {
+      if (!(guard = Enemy("Enemy1"))) break;
+      FaceTheAvatarTo(guard->transform()->position());
+      Run("call MyGangsta:WeaponManager.Fire");
+      Run("wait 0.5");
+    }
+    Say("The guard is down: the kill wins the job. 100 coins; the result panel comes 2 s later.");
+    Run("wait 2.1");
+    Run("adnet close");
+    Run("frames 2");
+    Run("press Btn_ContinueAfterMission");
+  }
+
+  GameObject* Enemy(const std::string& name) const {
+    GameObject* mission = Find("Mission1");
+    GameObject* e = mission ? mission->FindDescendant(name) : nullptr;
+    return e && !e->IsDestroyRequested() ? e : nullptr;
+  }
+  float PlayerHealth() const {
+    GameObject* avatar = Find("MyGangsta");
+    const auto* h = avatar ? avatar->GetComponent<qm::Health>() : nullptr;
+    return h ? h->CurrentHealth : 0;
+  }
+  void FaceTheAvatarTo(Vector3 target) {
+    GameObject* avatar = Find("MyGangsta");
+    if (!avatar) return;
+    const Vector3 at = avatar->transform()->position();
+    const float yaw = std::atan2(target.x - at.x, target.z - at.z) * Mathf::Rad2Deg;
+    std::ostringstream teleport;
+    teleport << "teleport MyGangsta " << at.x << " " << at.y << " " << at.z << " " << yaw;
+    Run(teleport.str());
   }
 
   // ---- driving: steer at a point and hold a speed, one command every few frames

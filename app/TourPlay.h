@@ -9,7 +9,8 @@ class App;
 class Runner;
 
 // Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over
-// of a traffic car, a mission accepted and won, a fall into the sea and the respawn, the store.
+// of a traffic car, a mission accepted and won, a fall into the sea and the respawn, the store, and
+// a mission fought out with the pistol and won by the kill, then the helicopter flight.
 // `say` narrates a step. Returns false when a step could not be played.
 bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
 

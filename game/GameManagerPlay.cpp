@@ -4,6 +4,7 @@
 // the game.
 #include <cmath>
 
+#include "actors/UnfreezeManager.h"
 #include "ads/AdmobManager.h"
 #include "engine/packages/AvatarController.h"
 #include "engine/packages/EnterExit.h"
@@ -86,7 +87,7 @@ Task MyGameManager::PlaySteps() {
   co_await WaitForSeconds(2);
   Switch(GamePlayPanel, true);
   Switch(TPSControlPanel, true);
-  ShowSleepingProps();
+  if (UnfreezeManager::Instance) UnfreezeManager::Instance->ShowAllPhysicalObjects();
   if (MusicOn() && MusicSource) MusicSource->Stop();
   ActiveAMission();
   co_await WaitForSeconds(0.2);
@@ -96,13 +97,6 @@ Task MyGameManager::PlaySteps() {
   Switch(LoadingPanel, false);
   if (AdmobManager* ads = AdmobManager::instance) ads->ShowInterstitial();
   if (Kivo_Manager::Instance) Kivo_Manager::Instance->ResetMainBanners();
-}
-
-// The city's sleeping props come to life when play begins (their manager may be absent).
-void MyGameManager::ShowSleepingProps() {
-  GameObject* holder = GameObject::Find("UnfreezeManager");
-  Component* props = holder ? holder->GetComponentByName("UnfreezeManager") : nullptr;
-  if (props) Runtime::Current()->CallEntryPoint(props, "ShowAllPhysicalObjects", {});
 }
 
 void MyGameManager::ActiveMyGangta() {

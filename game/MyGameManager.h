@@ -57,7 +57,7 @@ class MyGameManager final : public Component {
   Ref<GameObject> EnterVehicleBtn;
   Ref<GameObject> Enter1stTimeBtn;
   Ref<GameObject> heliEnterBtn;
-  Ref<GameObject> BulletHitEffect;
+  const ObjectTemplate* BulletHitEffect = nullptr;  // the impact of an enemy's bullet
   Ref<Component> Cp;  // the helicopter's control panel
   std::vector<Ref<GameObject>> ThingsOffAtStart;
   Ref<GameObject> CurrentVehicle;
@@ -246,7 +246,6 @@ class MyGameManager final : public Component {
   void StartFade_In_Out(GameObject* PlayerObject) { StartCoroutine(Fade_In_Out(PlayerObject)); }
   void CreateVehicleAt(int no, Transform* CurrentTransform, bool LetHimIn);
   void SetVehicleControls(bool on);
-  void ShowSleepingProps();
   static void InstallPlayerLink(bool on);
   // The heading (yaw about the vertical) of a rotation.
   static float HeadingOf(Quaternion rotation);

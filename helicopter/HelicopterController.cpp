@@ -94,11 +94,8 @@ void HelicopterController::TiltProcess() {
   const float h = StepLength();
   hTilt.x = Mathf::Lerp(hTilt.x, hMove.x * TurnTiltForce, h * 5);
   hTilt.y = Mathf::Lerp(hTilt.y, hMove.y * ForwardTiltForce, h);
-  const Quaternion current = transform()->localRotation();
-  const Quaternion wanted = Quaternion::Euler(hTilt.y, current.eulerAngles().y, -hTilt.x);
-  // Writing the pose places the body anew; a pose that is already right is left alone, so a
-  // helicopter standing level can come to rest.
-  if (std::fabs(Quaternion::Dot(current, wanted)) < 1.0f - 1e-7f) transform()->SetLocalRotation(wanted);
+  const float yaw = transform()->localEulerAngles().y;
+  transform()->SetLocalEulerAngles({hTilt.y, yaw, -hTilt.x});
 }
 
 // The engine force and the vertical forces. `takeOff` is this call's value, taken before the engine

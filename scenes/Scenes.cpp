@@ -23,6 +23,7 @@ void BuildGameScene(Runtime& rt) {
   BuildCity(ctx);
   BuildPlay(ctx);
   BuildMissions(ctx);
+  BuildActors(ctx);
   BuildAdvertising(ctx);
   BuildPromotion(ctx);
 }

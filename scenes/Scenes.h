@@ -8,6 +8,7 @@
 namespace qm {
 
 class MyGameManager;
+class EnemyBehaviour;
 
 // Registers both scenes with a runtime.
 void RegisterScenes(Runtime& rt);
@@ -30,6 +31,11 @@ void BuildAdvertising(GameSceneContext& ctx);  // ad manager, consent panel, app
 void BuildPromotion(GameSceneContext& ctx);    // cross-promotion manager and banner views
 void BuildPlay(GameSceneContext& ctx);         // the avatar, cameras, controls, vehicle templates
 void BuildMissions(GameSceneContext& ctx);     // the six mission templates
+void BuildActors(GameSceneContext& ctx);       // grenades, impacts, draw distances, props, pedestrians
+
+// A mission enemy as the mission templates build it: Enemy<number> under `mission`, at `at`, a
+// chaser or a guard; its route is the mission's to set.
+EnemyBehaviour* BuildMissionEnemy(GameObject& mission, int number, Vector3 at, bool chaser);
 
 // The helicopter template (the game manager's HelicopterTemplate) and its control panel on
 // HeliControls (its own file).

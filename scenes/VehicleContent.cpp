@@ -2,7 +2,11 @@
 // traffic models (the one a take-over puts the player in). Every copy is named PlayerVehicle: its
 // root carries the body, the solid collider (tagged "PlayerCar", so end points know it), the
 // controller and the enter/exit component; below it the wheel colliders, the "PlayerCar" volume
-// the avatar enters it by, the get-out point and the driver figure.
+// the avatar enters it by, the get-out point and the driver figure. A car's driver figure holds
+// the steering wheel and the pedals: its hands follow the steering and its IK pins hands and feet
+// to the markers on the wheel (SteeringWheel/RightHand, ...) and the pedals (Pedals/RightFoot, ...).
+#include "actors/CarDriverHandler.h"
+#include "engine/anim/Animator.h"
 #include "engine/packages/CarController.h"
 #include "engine/packages/EnterExit.h"
 #include "engine/packages/MotorbikeController.h"
@@ -100,6 +104,23 @@ Rigidbody* Body(GameObject& root, Vector3 size, float bottom, float mass) {
   return body;
 }
 
+// The driver sits at `seat`; the wheel is in front of his chest, the pedals at his feet.
+void Driver(GameObject& root, GameObject& driver, Vector3 seat) {
+  driver.AddComponent<Animator>();
+  GameObject* hands = Child(driver, "hands", {0, 0.75f, 0.3f});
+  // Upright: a centred wheel blends back to the hands' start rotation.
+  GameObject* wheel = Child(root, "SteeringWheel", seat + Vector3{0, 0.75f, 0.45f});
+  GameObject* pedals = Child(root, "Pedals", seat + Vector3{0, -0.1f, 0.75f});
+  auto* pose = driver.AddComponent<CarDriverHandler>();
+  pose->hands = hands;
+  pose->SteeringWheel = wheel;
+  pose->IKPoints.RightHand = Child(*wheel, "RightHand", {0.18f, 0, 0});
+  pose->IKPoints.LeftHand = Child(*wheel, "LeftHand", {-0.18f, 0, 0});
+  pose->IKPoints.RightFoot = Child(*pedals, "RightFoot", {0.12f, 0, 0});
+  pose->IKPoints.LeftFoot = Child(*pedals, "LeftFoot", {-0.12f, 0, 0});
+  pose->IkActive = true;
+}
+
 void BuildCar(GameObject& root, const CarSpec& c) {
   const float mount = c.wheelRadius + c.travel / 2;  // at rest the root sits on the road
   Body(root, c.body, mount, c.mass);
@@ -117,7 +138,9 @@ void BuildCar(GameObject& root, const CarSpec& c) {
   const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   const Vector3 at[] = {{-x, mount, z}, {x, mount, z}, {-x, mount, -z}, {x, mount, -z}};
   for (int i = 0; i < 4; ++i) car->Wheels.emplace_back(Wheel(root, names[i], at[i], c.wheelRadius, c.travel, load));
-  Doors(root, {c.body.x + 2.6f, 2.2f, c.body.z + 1.2f}, c.body.x / 2, {-0.4f, mount + 0.3f, 0.1f}, &root);
+  const Vector3 seat{-0.4f, mount + 0.3f, 0.1f};
+  EnterExit* door = Doors(root, {c.body.x + 2.6f, 2.2f, c.body.z + 1.2f}, c.body.x / 2, seat, &root);
+  Driver(root, *door->DriverModel, seat);
 }
 
 void BuildBike(GameObject& root, const BikeSpec& b) {

@@ -1,6 +1,7 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -33,6 +34,20 @@ class AnimationModule final : public RuntimeModule {
   void Remove(Animator* a) {
     for (auto& slot : animators_)
       if (slot == a) slot = nullptr, holes_ = true;
+    for (auto& slot : eventful_)
+      if (slot == a) slot = nullptr;
+  }
+
+  // Animators with events still to come; the animation update looks at these only.
+  void Expecting(Animator* a) {
+    if (std::find(eventful_.begin(), eventful_.end(), a) == eventful_.end()) eventful_.push_back(a);
+  }
+
+  void AfterUpdate() override {
+    const double now = rt_.time().time;
+    for (size_t i = 0; i < eventful_.size(); ++i)
+      if (Animator* a = eventful_[i]) a->FireDueEvents(now);
+    std::erase_if(eventful_, [](Animator* a) { return !a || a->pendingEventCount() == 0; });
   }
 
   void AnimatorIKPass() override {
@@ -58,6 +73,7 @@ class AnimationModule final : public RuntimeModule {
  private:
   Runtime& rt_;
   std::vector<Animator*> animators_;
+  std::vector<Animator*> eventful_;
   bool holes_ = false;
 };
 
@@ -103,7 +119,10 @@ void Animator::SetBool(std::string_view name, bool value) {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (Parameter* p = Use(name, AnimatorControllerParameterType::Trigger)) p->boolValue = true, ++p->triggerCount;
+  Parameter* p = Use(name, AnimatorControllerParameterType::Trigger);
+  if (!p) return;
+  p->boolValue = true, ++p->triggerCount;
+  QueueEvents(name);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
@@ -128,6 +147,62 @@ bool Animator::GetBool(std::string_view name) const {
 int Animator::GetTriggerCount(std::string_view name) const {
   const Parameter* p = Find(name);
   return p ? p->triggerCount : 0;
+}
+
+// ---------------------------------------------------------------- animation events
+
+void Animator::AddTriggerEvent(const std::string& trigger, float time, const std::string& function) {
+  events_.push_back(ClipEvent{trigger, std::max(0.0f, time), function});
+}
+
+void Animator::QueueEvents(std::string_view trigger) {
+  if (events_.empty() || !isActiveAndEnabled()) return;
+  const double now = Runtime::Current()->time().time;
+  for (size_t i = 0; i < events_.size(); ++i) {
+    if (events_[i].trigger != trigger) continue;
+    if (pendingCount_ == kMaxPendingEvents) {
+      if (!warnedEventsFull_) {
+        warnedEventsFull_ = true;
+        Debug::LogWarning("Animator on ", gameObject()->name, ": more than ", kMaxPendingEvents,
+                          " animation events at once; the newest are dropped");
+      }
+      return;
+    }
+    const double due = speed > 0 ? now + events_[i].time / speed : std::numeric_limits<double>::infinity();
+    pending_[static_cast<size_t>(pendingCount_++)] = PendingEvent{static_cast<int>(i), due};
+  }
+  if (pendingCount_ > 0) Runtime::Current()->GetModule<AnimationModule>().Expecting(this);
+}
+
+void Animator::FireDueEvents(double now) {
+  // In the order they fall due; an event's function may set triggers that queue more.
+  for (;;) {
+    int best = -1;
+    for (int i = 0; i < pendingCount_; ++i)
+      if (now + 1e-6 >= pending_[static_cast<size_t>(i)].due &&
+          (best < 0 || pending_[static_cast<size_t>(i)].due < pending_[static_cast<size_t>(best)].due))
+        best = i;
+    if (best < 0 || !isActiveAndEnabled()) return;
+    const int event = pending_[static_cast<size_t>(best)].event;
+    for (int i = best; i + 1 < pendingCount_; ++i) pending_[static_cast<size_t>(i)] = pending_[static_cast<size_t>(i + 1)];
+    --pendingCount_;
+    SendEvent(events_[static_cast<size_t>(event)].function);
+  }
+}
+
+// Like a clip's event: every component of the object that has the entry point gets the call.
+void Animator::SendEvent(const std::string& function) {
+  Runtime& rt = *Runtime::Current();
+  GameObject* go = gameObject();
+  bool received = false;
+  for (size_t i = 0; i < go->components().size(); ++i) {
+    Component* c = go->components()[i].get();
+    if (c == this || c->IsDestroyRequested()) continue;
+    if (!c->descriptor().FindMethod(function)) continue;
+    received = true;
+    rt.CallEntryPoint(c, function, {});
+  }
+  if (!received) Debug::LogWarning("Animator on ", go->name, ": animation event ", function, " has no receiver");
 }
 
 // ---------------------------------------------------------------- inverse kinematics
@@ -170,6 +245,7 @@ void Animator::OnEnable() { Runtime::Current()->GetModule<AnimationModule>().Add
 
 void Animator::OnDisable() {
   inIKPass_ = false;
+  pendingCount_ = 0;
   if (auto* m = Runtime::Current()->FindModule<AnimationModule>()) m->Remove(this);
 }
 

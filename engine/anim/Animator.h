@@ -10,6 +10,12 @@
 // A parameter is declared by the object's template (AddParameter) or by its first Set; setting it
 // with another type logs a warning and changes nothing. A trigger reads as how many times it was
 // set since the animator was created.
+//
+// Animation events: the template may say that the clip a trigger starts reaches a moment (a shot
+// fired, a foot down) `time` seconds of game time after the trigger, divided by `speed`; at that
+// moment the entry point `function` of the object's components is called, in the frame's
+// animation update (after Update, before delayed calls and timed sequences). Events still to come
+// are dropped when the animator is disabled or its object deactivated.
 #pragma once
 #include <array>
 #include <string>
@@ -45,6 +51,13 @@ class Animator final : public Component {
   int GetInteger(std::string_view name) const;
   bool GetBool(std::string_view name) const;  // a trigger: whether it is set and not yet reset
   int GetTriggerCount(std::string_view name) const;
+
+  // ---- animation events
+  static constexpr int kMaxPendingEvents = 16;
+  void AddTriggerEvent(const std::string& trigger, float time, const std::string& function);
+  int pendingEventCount() const { return pendingCount_; }
+  // Used by the runtime's animation update: calls the events that are due at `now`.
+  void FireDueEvents(double now);
 
   // ---- inverse kinematics (during OnAnimatorIK)
   void SetIKPosition(AvatarIKGoal goal, Vector3 position);
@@ -87,12 +100,28 @@ class Animator final : public Component {
     }
   };
 
+  struct ClipEvent {
+    std::string trigger;
+    float time;
+    std::string function;
+  };
+  struct PendingEvent {
+    int event;
+    double due;
+  };
+
   static size_t Slot(AvatarIKGoal goal) { return static_cast<size_t>(goal) & 3u; }
+  void QueueEvents(std::string_view trigger);
+  void SendEvent(const std::string& function);
   const Parameter* Find(std::string_view name) const;
   Parameter* Use(std::string_view name, AnimatorControllerParameterType type);
   bool CheckIKPass(const char* what);
 
   std::vector<Parameter> parameters_;
+  std::vector<ClipEvent> events_;
+  std::array<PendingEvent, kMaxPendingEvents> pending_{};
+  int pendingCount_ = 0;
+  bool warnedEventsFull_ = false;
   PerGoal<Vector3> ikPosition_;
   PerGoal<Quaternion> ikRotation_;
   PerGoal<float> ikWeight_;

@@ -5,6 +5,7 @@
 //   StartCoroutine(Blink());
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -35,11 +36,20 @@ void BeginWait(Routine* r, std::coroutine_handle<> leaf, WaitKind kind, double s
                bool (*poll)(void*) = nullptr, void* ctx = nullptr);
 void ReportCoroutineException(Routine* r, std::exception_ptr e);
 
+// Storage of the sequences' coroutine frames. A finished sequence's frame is kept for the next one
+// of a like size, so that sequences started again and again in play (a shooting cycle, a blink)
+// allocate nothing once the first ones have run. Main thread only, like the sequences.
+void* AllocateCoroutineFrame(std::size_t size);
+void FreeCoroutineFrame(void* frame, std::size_t size) noexcept;
+
 class [[nodiscard]] Task {
  public:
   struct promise_type {
     Routine* routine = nullptr;
     std::coroutine_handle<> continuation;
+
+    static void* operator new(std::size_t size) { return AllocateCoroutineFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeCoroutineFrame(frame, size); }
 
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -495,7 +495,13 @@ Coroutine Runtime::StartRoutine(Component* owner, Task task) {
                     owner->gameObject()->name + "' is inactive!");
     return {};
   }
-  auto r = std::make_unique<Routine>();
+  std::unique_ptr<Routine> r;
+  if (spareRoutines_.empty()) {
+    r = std::make_unique<Routine>();
+  } else {
+    r = std::move(spareRoutines_.back());
+    spareRoutines_.pop_back();
+  }
   r->owner = owner;
   r->id = nextRoutineId_++;
   Task::Handle h = task.Release();
@@ -551,12 +557,21 @@ void Runtime::RunRoutines(bool endOfFrame) {
   SweepRoutines();
 }
 
+// Ended sequences go; their records are kept for the sequences started next.
 void Runtime::SweepRoutines() {
-  std::erase_if(routines_, [](const std::unique_ptr<Routine>& r) {
-    if (r->running || !(r->done || r->cancelled)) return false;
+  size_t kept = 0;
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    std::unique_ptr<Routine>& r = routines_[i];
+    if (r->running || !(r->done || r->cancelled)) {
+      if (kept != i) routines_[kept] = std::move(r);
+      ++kept;
+      continue;
+    }
     r->root.destroy();
-    return true;
-  });
+    *r = Routine{};
+    spareRoutines_.push_back(std::move(r));
+  }
+  routines_.resize(kept);
 }
 
 void Runtime::StopRoutines(Component* owner) {

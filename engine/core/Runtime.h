@@ -203,6 +203,7 @@ class Runtime {
   std::vector<DelayedDestroy> delayedDestroys_;
 
   std::vector<std::unique_ptr<Routine>> routines_;
+  std::vector<std::unique_ptr<Routine>> spareRoutines_;  // records of ended sequences, for the next ones
   unsigned nextRoutineId_ = 1;
   // Pending delayed calls: a heap by due time; while the due ones run, new ones wait aside.
   std::vector<Invocation> invokeHeap_;

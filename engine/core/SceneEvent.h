@@ -44,7 +44,10 @@ class SceneEvent {
   size_t count() const { return Listeners.size(); }
 
   void Invoke(A... args) {
-    const std::vector<std::string> texts = Texts(args...);
+    // The arguments as texts, made for the first scene binding only: an event that only code
+    // listens to (or nobody) is raised without allocating.
+    std::vector<std::string> texts;
+    bool haveTexts = false;
     const size_t n = Listeners.size();  // a handler may add more; they wait for the next raise
     for (size_t i = 0; i < n && i < Listeners.size(); ++i) {
       const int cb = Listeners[i].callback;
@@ -52,6 +55,7 @@ class SceneEvent {
         std::function<void(A...)> fn = callbacks_[static_cast<size_t>(cb)];  // it may clear the event
         fn(args...);
       } else {
+        if (!haveTexts) texts = Texts(args...), haveTexts = true;
         CallSceneBinding(Listeners[i], texts);
       }
     }

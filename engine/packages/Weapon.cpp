@@ -10,6 +10,7 @@ bool Weapon::TryTrigger(double now) {
 
 void Weapon::Reflect(Reflector& r) {
   QM_FIELDS(r, Range, FireInterval, RaysPerShot, SpreadAngle, HitMask, ShotSound);
+  r.Field("OnFiring", OnFiring.Listeners);
 }
 
 }  // namespace qm

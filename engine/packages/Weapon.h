@@ -1,8 +1,10 @@
 // The third-person shooter package's weapon: a hand-held object that fires rays (a gun) or strikes
 // at arm's length (a fist, a baton) on its layer mask, at its own rate. The damage of one hit is
-// the Damage component on the same object.
+// the Damage component on the same object. Its firing event tells the weapon's own parts (a
+// minigun's barrels) when the trigger is pulled with it in hand (true) and let go (false).
 #pragma once
 #include "engine/audio/Audio.h"
+#include "engine/core/SceneEvent.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Physics.h"
 
@@ -17,6 +19,7 @@ class Weapon final : public Component {
   float SpreadAngle = 0;             // degrees off the aim a pellet may fly
   LayerMask HitMask = Physics::DefaultRaycastLayers;
   const AudioClip* ShotSound = nullptr;  // played through the weapon's own audio source, if any
+  SceneEvent<bool> OnFiring;
 
   // Whether a shot may go now, and marks the weapon as just fired when it may.
   bool TryTrigger(double now);

@@ -38,7 +38,23 @@ void WeaponManager::EquipRightHand(GameObject* weapon) {
 }
 
 void WeaponManager::Update() {
-  if (FireHeld || Input::GetKey(KeyCode::Mouse0)) Fire();
+  const bool wanted = FireHeld || Input::GetKey(KeyCode::Mouse0);
+  TellFiring(wanted);
+  if (wanted) Fire();
+}
+
+// The held weapon hears when the trigger is pulled and let go (a weapon put away while firing is
+// let go of first).
+void WeaponManager::TellFiring(bool wanted) {
+  GameObject* held = CurrentWeapon.get();
+  if (wanted == firing_ && held == firingWith_.get()) return;
+  if (firing_)
+    if (GameObject* before = firingWith_.get())
+      if (auto* w = before->GetComponent<Weapon>()) w->OnFiring.Invoke(false);
+  firing_ = wanted;
+  firingWith_ = held;
+  if (wanted && held)
+    if (auto* w = held->GetComponent<Weapon>()) w->OnFiring.Invoke(true);
 }
 
 bool WeaponManager::Fire() {

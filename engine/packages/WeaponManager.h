@@ -32,6 +32,9 @@ class WeaponManager final : public Component {
 
  private:
   void Shoot(Weapon& weapon, Vector3 origin, Vector3 aim, float damage);
+  void TellFiring(bool wanted);
+  bool firing_ = false;          // the trigger is pulled...
+  Ref<GameObject> firingWith_;   // ...with this weapon in hand
 };
 
 }  // namespace qm

@@ -72,7 +72,7 @@ Bounds Collider::bounds() const {
   if (rec_) FlushedWorld();
   if (!rec_ || !rec_->shape) return Bounds(transform()->position(), Vector3::zero());
   btVector3 lo, hi;
-  rec_->shape->getAabb(ColliderWorldTransform(*rec_), lo, hi);
+  ShapeBounds(*rec_, lo, hi);
   Bounds b;
   b.SetMinMax({lo.x(), lo.y(), -hi.z()}, {hi.x(), hi.y(), -lo.z()});
   return b;

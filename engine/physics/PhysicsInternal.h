@@ -248,8 +248,13 @@ inline bool IsTriggerKind(ObjKind k) { return k == ObjKind::StaticTrigger || k =
 ColliderRec* ColliderAt(const btCollisionObject* o, int index);
 
 // Geometry helpers (PhysicsShapes.cpp).
+// The bounds Bullet sees of a box, sphere or capsule reach this far beyond the shape, so that a
+// contact is kept as long as the contact points are (Bullet's contact breaking distance).
+constexpr float kShapeBoundsPad = 0.02f;
 std::unique_ptr<btCollisionShape> BuildShape(Collider& c, Vector3 scale, float& volume, Vector3& centreLocal);
 btTransform ColliderWorldTransform(const ColliderRec& r);
+// The world bounds of the collider's shape itself, without the pad (the shape must exist).
+void ShapeBounds(const ColliderRec& r, btVector3& lo, btVector3& hi);
 // Closest point of the collider's volume to p (Bullet space); returns false for shapes without one.
 bool ClosestPointBt(const ColliderRec& r, const btVector3& p, btVector3& out);
 uint64_t ChainStamp(const Transform* t, const Transform* stopAt);

@@ -19,10 +19,48 @@ Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}
 float MaxOf(Vector3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Bullet's compound algorithm drops a child's contact manifold as soon as the child's bounds stop
+// overlapping the other shape's, ignoring the distance at which contacts are kept. With exact
+// bounds, a body resting flush on a surface (a level box on a floor) that rises by a hair, as float
+// noise does, loses its contact for a step, falls and lands again. So the bounds of our primitives
+// reach kShapeBoundsPad beyond them, as the broadphase's do.
+void Pad(btVector3& lo, btVector3& hi) {
+  const btVector3 pad(kShapeBoundsPad, kShapeBoundsPad, kShapeBoundsPad);
+  lo -= pad;
+  hi += pad;
+}
+
+template <class Shape>
+class Padded final : public Shape {
+ public:
+  using Shape::Shape;
+  void getAabb(const btTransform& t, btVector3& lo, btVector3& hi) const override {
+    Shape::getAabb(t, lo, hi);
+    Pad(lo, hi);
+  }
+};
+
+class PaddedBox final : public btBoxShape {
+ public:
+  using btBoxShape::btBoxShape;
+  void getAabb(const btTransform& t, btVector3& lo, btVector3& hi) const override {
+    btBoxShape::getAabb(t, lo, hi);
+    Pad(lo, hi);
+  }
+  // Bullet's inline version leaves the plane unset for an index beyond the six faces, which the
+  // compiler warns about once a class of ours makes it emit that version.
+  void getPlane(btVector3& normal, btVector3& support, int i) const override {
+    btVector4 plane(0, 0, 0, 0);
+    getPlaneEquation(plane, i);
+    normal = btVector3(plane.getX(), plane.getY(), plane.getZ());
+    support = localGetSupportingVertex(-normal);
+  }
+};
+
 std::unique_ptr<btCollisionShape> BoxShape(const BoxCollider& b, Vector3 scale, float& volume) {
   Vector3 h = Abs(Vector3::Scale(b.size(), scale)) * 0.5f;
   h = {std::max(h.x, kMinSize), std::max(h.y, kMinSize), std::max(h.z, kMinSize)};
-  auto shape = std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z));
+  auto shape = std::make_unique<PaddedBox>(btVector3(h.x, h.y, h.z));
   shape->setMargin(std::min(0.04f, 0.2f * std::min(h.x, std::min(h.y, h.z))));
   volume = 8.0f * h.x * h.y * h.z;
   return shape;
@@ -31,7 +69,7 @@ std::unique_ptr<btCollisionShape> BoxShape(const BoxCollider& b, Vector3 scale, 
 std::unique_ptr<btCollisionShape> SphereShape(const SphereCollider& s, Vector3 scale, float& volume) {
   float r = std::max(std::fabs(s.radius()) * MaxOf(Abs(scale)), kMinSize);
   volume = 4.0f / 3.0f * Mathf::PI * r * r * r;
-  return std::make_unique<btSphereShape>(r);
+  return std::make_unique<Padded<btSphereShape>>(r);
 }
 
 std::unique_ptr<btCollisionShape> CapsuleShape(const CapsuleCollider& c, Vector3 scale, float& volume) {
@@ -42,9 +80,9 @@ std::unique_ptr<btCollisionShape> CapsuleShape(const CapsuleCollider& c, Vector3
   float h = std::max(std::fabs(c.height()) * s[axis], 2.0f * r);
   float cyl = h - 2.0f * r;
   volume = Mathf::PI * r * r * cyl + 4.0f / 3.0f * Mathf::PI * r * r * r;
-  if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
-  if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
-  return std::make_unique<btCapsuleShape>(r, cyl);
+  if (axis == 0) return std::make_unique<Padded<btCapsuleShapeX>>(r, cyl);
+  if (axis == 2) return std::make_unique<Padded<btCapsuleShapeZ>>(r, cyl);
+  return std::make_unique<Padded<btCapsuleShape>>(r, cyl);
 }
 
 }  // namespace
@@ -123,6 +161,14 @@ btTransform ColliderWorldTransform(const ColliderRec& r) {
   if (r.body && r.body->body && r.childIndex >= 0)
     return r.body->body->getWorldTransform() * r.body->compound->getChildTransform(r.childIndex);
   return btTransform::getIdentity();
+}
+
+void ShapeBounds(const ColliderRec& r, btVector3& lo, btVector3& hi) {
+  r.shape->getAabb(ColliderWorldTransform(r), lo, hi);
+  if (r.kind == ColliderShape::Mesh) return;
+  const btVector3 pad(kShapeBoundsPad, kShapeBoundsPad, kShapeBoundsPad);
+  lo += pad;
+  hi -= pad;
 }
 
 bool ClosestPointBt(const ColliderRec& r, const btVector3& p, btVector3& out) {

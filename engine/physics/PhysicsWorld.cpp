@@ -377,9 +377,9 @@ void Impl::ConfigureBody(BodyRec& b, const PhysicMaterial* material) {
   b.ccdRadius = 0;
   if (b.ccd != CollisionDetectionMode::Discrete && b.compound->getNumChildShapes() > 0) {
     btVector3 lo, hi;
-    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    b.compound->getAabb(btTransform::getIdentity(), lo, hi);  // its children's padded bounds
     const btVector3 e = hi - lo;
-    b.ccdRadius = std::max(0.005f, 0.5f * std::min(e.x(), std::min(e.y(), e.z())));
+    b.ccdRadius = std::max(0.005f, 0.5f * std::min(e.x(), std::min(e.y(), e.z())) - kShapeBoundsPad);
   }
 }
 
@@ -648,7 +648,7 @@ void Impl::ClampFastBodies() {
     b.compound->getAabb(start, lo, hi);
     float lead = 0;
     for (int i = 0; i < 3; ++i) lead += std::fabs(dir[i]) * (dir[i] > 0 ? hi[i] - b.ccdStart[i] : b.ccdStart[i] - lo[i]);
-    lead = std::max(b.ccdRadius, lead);
+    lead = std::max(b.ccdRadius, lead - kShapeBoundsPad);
     const float overlap = std::min(0.05f, 0.2f * b.ccdRadius);
     const float travel = fraction * length - (lead - b.ccdRadius) + overlap;
     if (travel >= length) continue;

@@ -26,6 +26,22 @@ void Flush() {
   if (PhysicsWorld* w = PhysicsWorld::Current()) w->impl().Flush();
 }
 
+// The point of the body's solid colliders nearest to p (p itself when it lies inside one), or
+// `fallback` when the body has no solid collider with a volume.
+Vector3 NearestPoint(const BodyRec& b, Vector3 p, Vector3 fallback) {
+  const btVector3 target = ToBt(p);
+  bool found = false;
+  btScalar best = 0;
+  btVector3 nearest(0, 0, 0);
+  for (const ColliderRec* s : b.solids) {
+    btVector3 q;
+    if (s->childIndex < 0 || !ClosestPointBt(*s, target, q)) continue;
+    const btScalar d = q.distance2(target);
+    if (!found || d < best) found = true, best = d, nearest = q;
+  }
+  return found ? FromBt(nearest) : fallback;
+}
+
 }  // namespace
 
 Rigidbody::~Rigidbody() = default;
@@ -163,14 +179,18 @@ void Rigidbody::AddExplosionForce(float explosionForce, Vector3 explosionPositio
     return;
   if (!rec_ || isKinematic_) return;
   const Vector3 centre = worldCenterOfMass();
-  const float distance = Vector3::Distance(centre, explosionPosition);
+  const Vector3 nearest = rec_->inWorld ? NearestPoint(*rec_, explosionPosition, centre) : centre;
+  const float distance = Vector3::Distance(nearest, explosionPosition);
   float falloff = 1.0f;
   if (explosionRadius > 0) {
     if (distance > explosionRadius) return;
     falloff = 1.0f - distance / explosionRadius;
   }
-  Vector3 from = explosionPosition - Vector3::up() * upwardsModifier;
-  Vector3 dir = (centre - from).normalized();
+  // From inside the body (or its surface, where a hit lands) the nearest point gives no direction:
+  // the push goes through the centre of mass.
+  constexpr float kInside = 1e-3f;
+  const Vector3 from = explosionPosition - Vector3::up() * upwardsModifier;
+  Vector3 dir = ((distance > kInside ? nearest : centre) - from).normalized();
   if (dir.sqrMagnitude() == 0) dir = Vector3::up();
   AddForce(dir * (explosionForce * falloff), mode);
 }

@@ -71,10 +71,12 @@ class Rigidbody final : public Component {
   void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
   void AddRelativeTorque(Vector3 torque, ForceMode mode = ForceMode::Force);  // about the body's own axes
   void AddForceAtPosition(Vector3 force, Vector3 worldPosition, ForceMode mode = ForceMode::Force);
-  // A push away from `explosionPosition` of `explosionForce` falling off linearly to 0 at
-  // `explosionRadius` (radius 0: no falloff), measured to the centre of mass; bodies beyond the
-  // radius are untouched. The direction is taken from a point `upwardsModifier` below the
-  // explosion, which lifts what it pushes.
+  // A push of `explosionForce` at the centre of mass, falling off linearly from full strength at
+  // distance 0 to nothing at `explosionRadius` (radius 0: no falloff). The distance is measured to
+  // the nearest point of the body's solid colliders (to the centre of mass when it has none);
+  // bodies beyond the radius are untouched. The push points from a point `upwardsModifier` below
+  // the explosion, which lifts what it pushes, towards that nearest point, or towards the centre of
+  // mass when the explosion is inside the body or on its surface.
   void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
                          float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
   // Kinematic bodies move there at the next step with the velocity that takes; dynamic bodies are

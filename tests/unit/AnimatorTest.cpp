@@ -1,5 +1,6 @@
-// Animators: parameters by their literal names and the IK pass, which calls the components of
-// animated objects after LateUpdate and records their hand and foot goals.
+// Animators: parameters by their literal names, the events of the clips triggers start, and the IK
+// pass, which calls the components of animated objects after LateUpdate and records their hand and
+// foot goals.
 #include <gmock/gmock.h>
 
 #include "app/FieldAccess.h"
@@ -123,6 +124,50 @@ TEST_F(AnimatorTest, ParametersReadAndWriteByTheirLiteralNames) {
   const alloc::Scope allocations;  // known parameters are set without allocating
   for (int i = 0; i < 100; ++i) a->SetFloat("Speed", static_cast<float>(i)), a->SetTrigger("Shoot");
   EXPECT_EQ(allocations.count(), 0);
+}
+
+TEST_F(AnimatorTest, ATriggersClipEventCallsTheObjectsEntryPointAtItsMomentUnlessTheAnimatorStopped) {
+  GameObject* enemy = rt.CreateGameObject("Enemy1");
+  auto* gun = enemy->AddComponent<Recorder>(&journal, "gun");
+  auto* a = enemy->AddComponent<Animator>();
+  a->AddTriggerEvent("Shoot", 0.1f, "Ping");
+  a->AddTriggerEvent("Reload", 0.5f, "Ping");
+  a->AddTriggerEvent("Wave", 0, "NoSuchCall");
+  rt.RunFrame();
+  a->SetTrigger("Shoot");
+  EXPECT_EQ(a->pendingEventCount(), 1);
+  struct Step {
+    int frames;
+    int pings;
+  };
+  // At 60 frames a second the moment 0.1 s after the trigger falls in the sixth frame.
+  for (Step s : {Step{5, 0}, Step{1, 1}, Step{30, 1}}) {
+    for (int i = 0; i < s.frames; ++i) rt.RunFrame();
+    EXPECT_EQ(gun->counter, s.pings);
+  }
+
+  // Two triggers: each clip reaches its moment; a slower animator reaches it later.
+  a->speed = 0.5f;
+  a->SetTrigger("Reload");
+  a->SetTrigger("Shoot");
+  for (int i = 0; i < 12; ++i) rt.RunFrame();
+  EXPECT_EQ(gun->counter, 2);
+  for (int i = 0; i < 48; ++i) rt.RunFrame();
+  EXPECT_EQ(gun->counter, 3);
+
+  // Switched off before the moment: the clip never gets there.
+  a->speed = 1;
+  a->SetTrigger("Shoot");
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  for (int i = 0; i < 20; ++i) rt.RunFrame();
+  EXPECT_EQ(gun->counter, 3);
+
+  a->SetTrigger("Wave");
+  rt.RunFrame();
+  int warnings = 0;
+  for (auto& l : env.log.lines()) warnings += l.text.find("animation event NoSuchCall has no receiver") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ TEST_F(HeliWeaponsTest, AMissilePushesItsTargetAndEveryMovableBodyWithinTen) {
   Rigidbody* near = Target("Near", {-1.6f, 20.9f, 36}, {1, 1, 1});
   Rigidbody* onRails = Target("OnRails", {3, 20.9f, 31}, {1, 1, 1}, true);
   Rigidbody* far = Target("Far", {-1.6f, 20.9f, 45}, {1, 1, 1});
+  // Its near end lies 7.9 from the hit point, its centre of mass 13.2.
+  Rigidbody* bus = Target("Bus", {4, 20.9f, 41}, {1, 1, 12});
   weapons->FireMissile();  // the left pod, at x = -1.6; the hit point is on the wreck's face at z = 29
   Seconds(1);
   EXPECT_GT(wreck->velocity().z, 600.0f / 10 * 0.02f) << "the direct push and the blast";
@@ -114,6 +116,11 @@ TEST_F(HeliWeaponsTest, AMissilePushesItsTargetAndEveryMovableBodyWithinTen) {
   EXPECT_EQ(onRails->velocity(), Vector3{});
   testkit::ExpectNear(onRails->position(), {3, 20.9f, 31}, 1e-5f, "kinematic bodies stay");
   EXPECT_EQ(far->velocity(), Vector3{});
+  // One step of 300 scaled by the distance to the bus's near corner (3.5, 20.9, 35).
+  const float reach = Vector3::Distance({3.5f, 20.9f, 35}, {-1.6f, 20.9f, 29});
+  EXPECT_NEAR(bus->velocity().magnitude(), 300 * (1 - reach / 10) / 10 * 0.02f, 1e-3f)
+      << "a collider within 10 is reached though the centre of mass is beyond";
+  EXPECT_GT(bus->velocity().y, 0);
 }
 
 TEST_F(HeliWeaponsTest, FlightsStillOnTheirWayEndWithTheHelicopter) {

@@ -3,6 +3,8 @@
 // the subscription's lifetime, landing and the explosion.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "engine/fx/ParticleSystem.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/unit/HeliTestKit.h"
@@ -340,6 +342,24 @@ TEST_F(Helicopter, TakesOffFromTheGroundLandsAndFliesIntoATriggerAndExplodes) {
   Seconds(2);
   EXPECT_FALSE(heli->gameObject()->activeSelf());
   EXPECT_EQ(heli->EngineForce(), 0);
+}
+
+TEST_F(Helicopter, ALandedHelicopterStaysDownWithDustAndSharpBladesWhileItsTiltIsWritten) {
+  Ground();
+  HelicopterController* heli = Heli({0, 0.05f, 0});
+  Seconds(1);
+  auto* log = heli->gameObject()->AddComponent<testkit::ContactLog>();
+  int unsteady = 0;
+  float lowest = 0;
+  for (int i = 0; i < 500; ++i) {
+    Frames(1);
+    unsteady += !heli->IsOnGround || !heli->DirtParticle->activeSelf() ||
+                !heli->MainRotorController->MainBlades->activeSelf();
+    lowest = std::min(lowest, heli->transform()->position().y);
+  }
+  EXPECT_EQ(unsteady, 0) << "steps in which it counted as airborne";
+  EXPECT_EQ(log->Count("CollisionExit"), 0);
+  EXPECT_GT(lowest, -1e-3f);
 }
 
 TEST_F(Helicopter, StepsOfFlightRotorsAndPanelAllocateNothing) {

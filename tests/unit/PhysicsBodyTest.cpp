@@ -1,5 +1,7 @@
 // Rigid-body semantics: drag, force modes, torque about own axes, explosions, kinematic bodies,
 // constraints, centre of mass, sleeping and teleports.
+#include <functional>
+
 #include "tests/unit/PhysicsTestKit.h"
 
 namespace qm {
@@ -100,30 +102,47 @@ TEST_F(PhysicsBody, ForceAtAnOffsetPointAddsSpinAndPointVelocity) {
   EXPECT_GT(right.z, rb->velocity().z) << "the pushed end moves faster than the centre";
 }
 
-TEST_F(PhysicsBody, ExplosionFallsOffLinearlyAndLiftsWithTheModifier) {
+TEST_F(PhysicsBody, ExplosionsMeasureToTheNearestColliderAndLiftWithTheModifier) {
   const float radius = 10, force = 100;
-  const float distances[] = {2.5f, 5.0f, 7.5f, 12.0f};
-  std::vector<Rigidbody*> bodies;
-  for (float d : distances) {
-    Rigidbody* rb = SphereBody("Ball" + std::to_string(int(d * 10)), {d, 0, 0});
+  // A 1 kg body without gravity, kicked by an explosion at the origin (impulse mode: the velocity
+  // after the step is the push).
+  struct Case {
+    const char* what;
+    std::function<Rigidbody*()> make;
+    float lift;
+    Vector3 expected;
+  } cases[] = {
+      {"measured to the surface, not the centre", [&] { return SphereBody("Ball", {2.5f, 0, 0}); }, 0, {80, 0, 0}},
+      {"farther, weaker", [&] { return SphereBody("Ball", {7.5f, 0, 0}); }, 0, {30, 0, 0}},
+      {"a centre beyond the radius with the surface within",
+       [&] { return SphereBody("Ball", {10.3f, 0, 0}); }, 0, {2, 0, 0}},
+      {"a surface beyond the radius", [&] { return SphereBody("Ball", {10.6f, 0, 0}); }, 0, {}},
+      // Nearest point (0, 0, 4.5), 4.5 away; the push points there from 3 below the explosion.
+      {"the modifier turns the push, not its strength", [&] { return SphereBody("Ball", {0, 0, 5}); }, 3,
+       Vector3{0, 3, 4.5f}.normalized() * 55.0f},
+      {"inside a body: full strength through the centre of mass",
+       [&] { return BoxBody("Crate", {0, 0, 0.5f}, {2, 2, 2}); }, 1, Vector3{0, 1, 0.5f}.normalized() * 100.0f},
+      // Two equal boxes at x 8 and 30: the centre of mass lies at 19, the near box's face at 7.5.
+      {"the nearest of several colliders",
+       [&] {
+         GameObject* go = Object("Train", {19, 0, 0});
+         Box(Object("Front", {-11, 0, 0}, {}, go->transform()), Vector3::one());
+         Box(Object("Back", {11, 0, 0}, {}, go->transform()), Vector3::one());
+         return go->AddComponent<Rigidbody>();
+       },
+       0, {25, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Rigidbody* rb = c.make();
     rb->SetUseGravity(false);
-    bodies.push_back(rb);
+    Frames(1);
+    rb->AddExplosionForce(force, Vector3::zero(), radius, c.lift, ForceMode::Impulse);
+    Frames(1);
+    ExpectNear(rb->velocity(), c.expected, 1e-3f, c.what);
+    EXPECT_NEAR(rb->angularVelocity().magnitude(), 0, 1e-5f) << c.what << ": pushed at the centre of mass";
+    Destroy(rb->gameObject());
+    Frames(1);
   }
-  Frames(1);
-  for (Rigidbody* rb : bodies) rb->AddExplosionForce(force, Vector3::zero(), radius, 0, ForceMode::Impulse);
-  Frames(1);
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    const float expected = distances[i] > radius ? 0.0f : force * (1 - distances[i] / radius);
-    ExpectNear(bodies[i]->velocity(), {expected, 0, 0}, 1e-3f, "pushed straight away, falling off with distance");
-  }
-  Rigidbody* lifted = SphereBody("Lifted", {0, 0, 5});
-  lifted->SetUseGravity(false);
-  Frames(1);
-  lifted->AddExplosionForce(force, Vector3::zero(), radius, 3, ForceMode::Impulse);
-  Frames(1);
-  const Vector3 v = lifted->velocity();
-  EXPECT_NEAR(v.magnitude(), force * 0.5f, 1e-2f) << "the modifier turns the push, not its strength";
-  EXPECT_NEAR(v.y / v.z, 3.0f / 5.0f, 1e-3f) << "direction from 3 below the centre";
 }
 
 TEST_F(PhysicsBody, KinematicBodyFollowsItsTransformAndPushes) {

@@ -1,6 +1,8 @@
 // Contact and trigger events: enter, stay and exit with contact points and relative velocity,
-// delivery to child colliders' objects and their body's object, the layer matrix, teleports, and
-// callbacks that destroy or deactivate what they touch.
+// delivery to child colliders' objects and their body's object, the layer matrix, teleports, poses
+// written every step, and callbacks that destroy or deactivate what they touch.
+#include <algorithm>
+
 #include "tests/unit/PhysicsTestKit.h"
 
 namespace qm {
@@ -191,6 +193,60 @@ TEST_F(PhysicsContacts, CallbacksMayDeactivateOrDestroyWhatTheyTouch) {
     for (GameObject* v : visitors) Destroy(v);  // null for the destroyed ones
     Frames(2);
     EXPECT_TRUE(world().colliders().empty());
+  }
+}
+
+// Writes its object's rotation every physics step, as a flight model setting its own tilt does.
+class RotationWriter : public Component {
+  QM_COMPONENT(RotationWriter)
+ public:
+  enum class Mode { Same, Level, Rocking };
+  Mode mode = Mode::Same;
+  void FixedUpdate() override {
+    Transform* t = transform();
+    if (mode == Mode::Same) t->SetRotation(t->rotation());
+    if (mode == Mode::Level) t->SetRotation(Quaternion::Euler(0, t->eulerAngles().y, 0));
+    if (mode == Mode::Rocking) t->SetRotation(Quaternion::Euler(++steps % 2 ? 0.01f : 0.0f, 0, 0));
+  }
+
+ private:
+  int steps = 0;
+};
+
+TEST_F(PhysicsContacts, ABodyWhoseRotationIsWrittenEveryStepRestsInSteadyContact) {
+  struct Case {
+    const char* what;
+    RotationWriter::Mode mode;
+  } cases[] = {{"the rotation it has", RotationWriter::Mode::Same},
+               {"level, whatever tilt the step gave it", RotationWriter::Mode::Level},
+               {"rocking by 0.01 degrees", RotationWriter::Mode::Rocking}};
+  for (const Case& c : cases) {
+    GameObject* ground = Ground();
+    // A flat body with its centre of mass high and to one side, as a helicopter's is.
+    GameObject* go = Object("Skid", {0, 0.05f, 0});
+    Box(go, {2, 0.4f, 4}, {0, 0.2f, 0});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetMass(100);
+    rb->SetCenterOfMass({0, 1, -1});
+    go->AddComponent<RotationWriter>()->mode = c.mode;
+    auto* log = go->AddComponent<ContactLog>();
+    Seconds(1);
+    log->Clear();
+    float lowest = 0;
+    for (int i = 0; i < 300; ++i) {
+      Frames(1);
+      lowest = std::min(lowest, go->transform()->position().y);
+    }
+    EXPECT_EQ(log->Count("CollisionExit"), 0) << c.what;
+    EXPECT_EQ(log->Count("CollisionEnter"), 0) << c.what;
+    EXPECT_GT(lowest, -1e-3f) << c.what << ": it does not sink";
+    // Lifted clear by a write, it leaves the ground at that step.
+    go->transform()->SetPosition({0, 0.05f, 0});
+    Frames(1);
+    EXPECT_EQ(log->Count("CollisionExit"), 1) << c.what;
+    Destroy(ground);
+    Destroy(go);
+    Frames(1);
   }
 }
 
