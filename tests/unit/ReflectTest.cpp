@@ -7,7 +7,13 @@
 #include <map>
 
 #include "app/FieldAccess.h"
+#include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "tests/unit/PhysicsTestKit.h"
 #include "tests/unit/RuntimeFixture.h"
 
@@ -325,6 +331,47 @@ TEST_F(EngineFields, BodiesCollidersAndTransformsAreWrittenThroughTheirSetters) 
   // Moving a parent by name moves what hangs below it.
   EXPECT_EQ(Write(car->transform(), "position.x", "30"), "ok");
   EXPECT_NEAR(wheel->transform()->position().x, 30.0f, 1e-5f);
+}
+
+// Every field the platform components promise to scenario files answers by that name.
+TEST_F(EngineFields, ThePlatformComponentsAnswerByTheirPromisedNames) {
+  GameObject* go = Object("Piece");
+  auto* anim = go->AddComponent<Animator>();
+  anim->AddParameter("Speed", AnimatorControllerParameterType::Float);
+  anim->AddParameter("Shoot", AnimatorControllerParameterType::Trigger);
+  struct Case {
+    Component* c;
+    std::vector<const char*> fields;
+  } cases[] = {
+      {Box(Object("B"), {1, 1, 1}), {"enabled", "isTrigger", "center", "size"}},
+      {Sphere(Object("S"), 1), {"enabled", "isTrigger", "center", "radius"}},
+      {Object("C")->AddComponent<CapsuleCollider>(), {"enabled", "isTrigger", "center", "radius", "height"}},
+      {Object("M")->AddComponent<MeshCollider>(), {"enabled", "isTrigger", "center"}},
+      {Object("W")->AddComponent<WheelCollider>(),
+       {"enabled", "motorTorque", "brakeTorque", "steerAngle", "forwardStiffness", "sidewaysStiffness", "isGrounded",
+        "radius", "suspensionDistance", "rpm"}},
+      {go->AddComponent<AudioSource>(), {"clip", "volume", "pitch", "loop", "isPlaying"}},
+      {go->AddComponent<ParticleSystem>(), {"isPlaying", "isEmitting", "rateOverTime", "startColor", "emitCount"}},
+      {go->AddComponent<Renderer>(), {"enabled", "materials"}},
+      {anim,
+       {"Speed", "Shoot", "IKPosition.LeftHand", "IKPosition.RightHand", "IKPosition.LeftFoot", "IKPosition.RightFoot",
+        "IKWeight.LeftHand", "IKWeight.RightHand", "IKWeight.LeftFoot", "IKWeight.RightFoot"}},
+      {go->AddComponent<Camera>(), {"enabled", "farClipPlane", "layerCullDistances", "layerCullDistances[31]"}},
+  };
+  for (const Case& c : cases)
+    for (const char* field : c.fields) {
+      std::string error;
+      EXPECT_TRUE(WithField(c.c, field, [](const FieldHandle&) {}, error)) << c.c->TypeName() << "." << field << ": " << error;
+    }
+  for (const char* field : {"timeScale", "deltaTime", "fixedDeltaTime", "time"}) {
+    std::string error;
+    EXPECT_TRUE(WithStaticField(*FindStaticType("Time"), field, [](const FieldHandle&) {}, error)) << field << error;
+  }
+  std::string error, volume;
+  AudioSource* source = go->GetComponent<AudioSource>();
+  EXPECT_EQ(Write(source, "volume", "3.5"), "ok");
+  WithField(source, "volume", [&](const FieldHandle& h) { volume = FormatValue(h); }, error);
+  EXPECT_EQ(volume, "3.5") << "a volume reads back as written, uncapped";
 }
 
 }  // namespace
