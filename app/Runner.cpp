@@ -631,8 +631,8 @@ void Runner::CmdExpect(const Args& w) {
       if (f.message.rfind("no object", 0) != 0) throw;
       exists = false;
     }
-    Expect(exists == (what == "exists"),
-           arg(2) + (exists ? " exists" : app_.running() ? " does not exist" : " does not exist: the application is not running"));
+    const char* why = exists ? " exists" : app_.running() ? " does not exist" : " does not exist: the application is not running";
+    Expect(exists == (what == "exists"), arg(2) + why);
   } else if (what == "field") {
     CmdExpectField(w);
   } else if (what == "store") {
