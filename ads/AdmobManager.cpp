@@ -391,6 +391,22 @@ void AdmobManager::Reflect(Reflector& r) {
   QM_METHODS(r, ShowBannerAd, HideBannerAd, DestroyBannerAd, RequestRewardedVideo, ShowRewardBasedVideo,
               IsVideoAdReady0, IsVideoAdReady1, IsVideoAdReady2, RequestRewardedInterstitialVideo,
               ShowRewardedInterstitialAd, GiveReward);
+  // The steps and handlers of the design, callable on their own.
+  r.Method("wait_advert0", this, &AdmobManager::StartSequence<&AdmobManager::wait_advert0>);
+  r.Method("wait_advert1", this, &AdmobManager::StartSequence<&AdmobManager::wait_advert1>);
+  r.Method("wait_advert2", this, &AdmobManager::StartSequence<&AdmobManager::wait_advert2>);
+  QM_METHODS(r, AllRewardsOnWatchingRewardedAds, HandleInterstitialLoaded, HandleInterstitialOpened,
+              HandleInterstitialClosed, HandleAdLoaded, HandleAdOpened, HandleAdClosed, HandleRewardedAdLoaded,
+              HandleRewardedAdOpening, HandleRewardedAdClosed, HandleAdDidPresent, HandleAdDidDismiss);
+  using M = AdmobManager;
+  r.Method("HandleInterstitialFailedToLoad", this, &M::HandleWithMessage<&M::HandleInterstitialFailedToLoad>);
+  r.Method("HandleAdFailedToLoad", this, &M::HandleWithMessage<&M::HandleAdFailedToLoad>);
+  r.Method("HandleRewardedAdFailedToLoad", this, &M::HandleWithMessage<&M::HandleRewardedAdFailedToLoad>);
+  r.Method("HandleRewardedAdFailedToShow", this, &M::HandleWithMessage<&M::HandleRewardedAdFailedToShow>);
+  r.Method("HandleAdFailedToPresent", this, &M::HandleWithMessage<&M::HandleAdFailedToPresent>);
+  r.Method("HandleUserEarnedReward", this, &M::HandleDefault<Reward, &M::HandleUserEarnedReward>);
+  r.Method("userEarnedRewardCallback", this, &M::HandleDefault<Reward, &M::userEarnedRewardCallback>);
+  r.Method("HandlePaidEvent", this, &M::HandleDefault<AdValue, &M::HandlePaidEvent>);
 }
 
 }  // namespace qm

@@ -113,6 +113,15 @@ class AdmobManager final : public Component {
   // The reward path.
   void AllRewardsOnWatchingRewardedAds();
 
+  // By name (a scenario's call): a show sequence starts; an error handler takes the library's
+  // message as its argument; a reward or paid event handler takes a default event.
+  template <Task (AdmobManager::*Sequence)()>
+  void StartSequence() { StartCoroutine((this->*Sequence)()); }
+  template <void (AdmobManager::*Handle)(const AdError&)>
+  void HandleWithMessage(std::string message) { (this->*Handle)(AdError{0, std::move(message)}); }
+  template <class Event, void (AdmobManager::*Handle)(const Event&)>
+  void HandleDefault() { (this->*Handle)(Event{}); }
+
   // Handlers of the library's events.
   void HandleInterstitialLoaded();
   void HandleInterstitialFailedToLoad(const AdError& error);

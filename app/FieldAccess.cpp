@@ -201,59 +201,142 @@ std::string FormatValue(const FieldHandle& h) {
   return "?";
 }
 
-bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles) {
+namespace {
+
+// The entries of a whole list written `[v1;v2;...]` (`[]`: none); false when `text` is not one.
+bool SplitListText(const std::string& text, std::vector<std::string>& entries) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+  entries.clear();
+  const std::string inner = text.substr(1, text.size() - 2);
+  if (inner.empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t semi = inner.find(';', start);
+    entries.push_back(inner.substr(start, semi - start));
+    if (semi == std::string::npos) return true;
+    start = semi + 1;
+  }
+}
+
+// The same rotation: a quaternion and its negation turn alike.
+bool SameRotation(const Quaternion& q, const float want[4], double tol) {
+  const float got[4] = {q.x, q.y, q.z, q.w};
+  for (float sign : {1.0f, -1.0f}) {
+    bool all = true;
+    for (int i = 0; i < 4; ++i) all = all && Near(got[i], sign * want[i], tol, false);
+    if (all) return true;
+  }
+  return false;
+}
+
+bool NumberMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles, std::string& error) {
+  // `<V` and `>V` hold when the number is below / above V.
+  const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
+  double want;
+  int named;
+  if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, expected, named)) want = named;
+  else if (!ParseFloat(bound ? expected.substr(1) : expected, want))
+    return error = "not a number" + std::string(h.kind == FieldKind::Enum ? " or a value name" : "") +
+                   " to compare with: " + expected,
+           false;
+  const double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
+                     : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
+                     : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
+                                                  : *static_cast<double*>(h.ptr);
+  if (bound) return bound == '<' ? got < want : got > want;
+  return Near(got, want, tol, angles);
+}
+
+bool VectorMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles, std::string& error) {
+  float want[4], got[4];
+  int n = h.kind == FieldKind::Vector2 ? 2 : h.kind == FieldKind::Color ? 4 : 3;
+  if (h.kind == FieldKind::Quaternion && ParseVector(expected, want, 4))
+    return SameRotation(*static_cast<Quaternion*>(h.ptr), want, tol);
+  if (!ParseVector(expected, want, n)) {
+    static constexpr const char* kForms[] = {"a vector x,y", "a vector x,y,z", "a colour r,g,b,a"};
+    const char* form = h.kind == FieldKind::Vector2      ? kForms[0]
+                       : h.kind == FieldKind::Color      ? kForms[2]
+                       : h.kind == FieldKind::Quaternion ? "Euler angles x,y,z or a quaternion x,y,z,w"
+                                                         : kForms[1];
+    return error = std::string("not ") + form + " to compare with: " + expected, false;
+  }
+  if (h.kind == FieldKind::Vector2) {
+    auto* v = static_cast<Vector2*>(h.ptr);
+    got[0] = v->x, got[1] = v->y;
+  } else if (h.kind == FieldKind::Vector3) {
+    auto* v = static_cast<Vector3*>(h.ptr);
+    got[0] = v->x, got[1] = v->y, got[2] = v->z;
+  } else if (h.kind == FieldKind::Quaternion) {
+    Vector3 e = static_cast<Quaternion*>(h.ptr)->eulerAngles();
+    got[0] = e.x, got[1] = e.y, got[2] = e.z;
+    angles = true;
+  } else {
+    auto* c = static_cast<Color*>(h.ptr);
+    got[0] = c->r, got[1] = c->g, got[2] = c->b, got[3] = c->a;
+  }
+  for (int i = 0; i < n; ++i)
+    if (!Near(got[i], want[i], tol, angles)) return false;
+  return true;
+}
+
+// `#N` compares the count; `[v1;v2;...]` every entry in order.
+bool ListMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles, std::string& error) {
+  const size_t n = h.count(h.ptr);
+  long long count;
+  if (!expected.empty() && expected[0] == '#') {
+    if (!ParseInt(expected.substr(1), count) || count < 0)
+      return error = "a count is written #N, got " + expected, false;
+    return static_cast<size_t>(count) == n;
+  }
+  std::vector<std::string> entries;
+  if (!SplitListText(expected, entries))
+    return error = "a list is compared as #N or [v1;v2;...], got " + expected, false;
+  bool all = entries.size() == n;
+  for (size_t i = 0; i < entries.size() && i < n; ++i) {
+    if (ValueMatches(h.at(h.ptr, i), entries[i], tol, angles, error)) continue;
+    if (!error.empty()) return error = "entry " + std::to_string(i) + ": " + error, false;
+    all = false;
+  }
+  return all;
+}
+
+}  // namespace
+
+bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles, std::string& error) {
   switch (h.kind) {
     case FieldKind::Int:
     case FieldKind::Float:
     case FieldKind::Double:
-    case FieldKind::Enum: {
-      // `<V` and `>V` hold when the number is below / above V.
-      const char bound = !expected.empty() && (expected[0] == '<' || expected[0] == '>') ? expected[0] : 0;
-      double want;
-      int named;
-      if (h.kind == FieldKind::Enum && EnumValueOf(h.enumNames, expected, named)) want = named;
-      else if (!ParseFloat(bound ? expected.substr(1) : expected, want)) return false;
-      double got = h.kind == FieldKind::Int     ? *static_cast<int*>(h.ptr)
-                   : h.kind == FieldKind::Float ? *static_cast<float*>(h.ptr)
-                   : h.kind == FieldKind::Enum  ? h.getEnum(h.ptr)
-                                                : *static_cast<double*>(h.ptr);
-      if (bound) return bound == '<' ? got < want : got > want;
-      return Near(got, want, tol, angles);
-    }
+    case FieldKind::Enum: return NumberMatches(h, expected, tol, angles, error);
     case FieldKind::Vector2:
     case FieldKind::Vector3:
     case FieldKind::Quaternion:
-    case FieldKind::Color: {
-      int n = h.kind == FieldKind::Vector2 ? 2 : h.kind == FieldKind::Color ? 4 : 3;
-      float want[4], got[4];
-      if (!ParseVector(expected, want, n)) return false;
-      if (h.kind == FieldKind::Vector2) {
-        auto* v = static_cast<Vector2*>(h.ptr);
-        got[0] = v->x, got[1] = v->y;
-      } else if (h.kind == FieldKind::Vector3) {
-        auto* v = static_cast<Vector3*>(h.ptr);
-        got[0] = v->x, got[1] = v->y, got[2] = v->z;
-      } else if (h.kind == FieldKind::Quaternion) {
-        Vector3 e = static_cast<Quaternion*>(h.ptr)->eulerAngles();
-        got[0] = e.x, got[1] = e.y, got[2] = e.z;
-        angles = true;
-      } else {
-        auto* c = static_cast<Color*>(h.ptr);
-        got[0] = c->r, got[1] = c->g, got[2] = c->b, got[3] = c->a;
-      }
-      for (int i = 0; i < n; ++i)
-        if (!Near(got[i], want[i], tol, angles)) return false;
-      return true;
+    case FieldKind::Color: return VectorMatches(h, expected, tol, angles, error);
+    case FieldKind::List: return ListMatches(h, expected, tol, angles, error);
+    case FieldKind::Bool: {
+      bool want;
+      if (!ParseBool(expected, want)) return error = "not a boolean to compare with: " + expected, false;
+      return *static_cast<bool*>(h.ptr) == want;
     }
-    case FieldKind::List:
-      if (!expected.empty() && expected[0] == '#') return FormatValue(h) == expected;
-      return false;
     default: return FormatValue(h) == expected;
   }
 }
 
+std::string FormatEntries(const FieldHandle& h) {
+  if (h.kind != FieldKind::List) return FormatValue(h);
+  std::string out = "[";
+  const size_t n = h.count(h.ptr);
+  for (size_t i = 0; i < n; ++i) {
+    if (i) out += ';';
+    out += FormatEntries(h.at(h.ptr, i));
+  }
+  out += ']';
+  return out;
+}
+
 namespace {
 bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
+bool WriteList(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
 }  // namespace
 
 bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
@@ -313,9 +396,19 @@ bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolv
       return true;
     }
     case FieldKind::Quaternion: {
-      float v[3];
-      if (!ParseVector(text, v, 3)) return bad("Euler angles x,y,z");
-      *static_cast<Quaternion*>(h.ptr) = Quaternion::Euler(v[0], v[1], v[2]);
+      float v[4];
+      if (ParseVector(text, v, 3)) {
+        *static_cast<Quaternion*>(h.ptr) = Quaternion::Euler(v[0], v[1], v[2]);
+        return true;
+      }
+      if (!ParseVector(text, v, 4)) return bad("Euler angles x,y,z or a quaternion x,y,z,w");
+      // Kept as a rotation: scaled to length 1, in double so that large components cannot overflow.
+      double len = 0;
+      for (float c : v) len += static_cast<double>(c) * c;
+      len = std::sqrt(len);
+      if (!(len > 1e-6)) return error = "a rotation quaternion cannot be 0,0,0,0", false;
+      *static_cast<Quaternion*>(h.ptr) = {static_cast<float>(v[0] / len), static_cast<float>(v[1] / len),
+                                          static_cast<float>(v[2] / len), static_cast<float>(v[3] / len)};
       return true;
     }
     case FieldKind::Color: {
@@ -333,8 +426,27 @@ bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolv
       if (!h.setObject || !h.setObject(h.ptr, go)) return error = text + " does not fit the field", false;
       return true;
     }
+    case FieldKind::List: return WriteList(h, text, resolve, error);
+    case FieldKind::Asset:
+      if (!h.setAsset) return error = "this kind of asset cannot be set from a scenario", false;
+      if (!h.setAsset(h.ptr, text)) return error = "no clip named " + text, false;
+      return true;
     default: return error = "this kind of field cannot be set from a scenario", false;
   }
+}
+
+// A whole list `[v1;v2;...]`: written only when every entry can be, so a bad entry changes nothing.
+bool WriteList(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error) {
+  std::vector<std::string> entries;
+  if (!SplitListText(text, entries))
+    return error = "a whole list is written [v1;v2;...] ([] for none), got " + text, false;
+  if (!h.assign) return error = "this list cannot be written whole", false;
+  return h.assign(h.ptr, entries.size(), [&](const FieldHandle& scratch) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (!WriteInto(scratch.at(scratch.ptr, i), entries[i], resolve, error))
+        return error = "entry " + std::to_string(i) + ": " + error, false;
+    return true;
+  });
 }
 }  // namespace
 

@@ -22,11 +22,16 @@ bool WithStaticField(const TypeDescriptor& type, std::string_view path, FieldUse
 // The value as the runner prints it (numbers in plain decimal, vectors "x,y,z", references by name).
 std::string FormatValue(const FieldHandle& h);
 
-// Whether the field reads `expected` (numbers within `tol`; `angles` compares modulo 360).
-bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles);
+// Whether the field reads `expected` (numbers within `tol`; `angles` compares modulo 360; a
+// quaternion as Euler angles x,y,z or as x,y,z,w; a list as #N or [v1;v2;...]). False with `error`
+// set when `expected` is no value of the field's kind.
+bool ValueMatches(const FieldHandle& h, const std::string& expected, double tol, bool angles, std::string& error);
+
+// A list as its entries "[v1;v2;...]"; any other field as FormatValue gives it.
+std::string FormatEntries(const FieldHandle& h);
 
 // Writes `text` into the field (a property through its setter); references are resolved as object
-// paths.
+// paths, a whole list is written [v1;v2;...].
 bool WriteValue(const FieldHandle& h, const std::string& text, const ObjectResolver& resolve, std::string& error);
 
 // All fields of a component as JSON.

@@ -34,6 +34,8 @@ constexpr float kWorldLimit = 1e6f;
 // Axis and joystick values beyond 1 are the game's to clamp; only what no input can be is refused.
 constexpr float kInputLimit = 1e6f;
 constexpr double kMaxAgeDays = 36500;
+// `steps` gives up when this much frame time passes without a physics step (a time scale of 0).
+constexpr double kMaxSecondsWithoutStep = 10;
 
 // A number argument, within the range the command can take.
 template <class T>
@@ -360,15 +362,28 @@ void Runner::CmdFrames(const Args& w) {
   RunFrames(n);
 }
 
+// Whole frames, the last of them held to the steps still owed, so a frame that would run two steps
+// runs only the one asked for. Without a step for kMaxSecondsWithoutStep of frames it gives up.
 void Runner::CmdSteps(const Args& w) {
   if (w.size() < 2) throw Failure{"steps needs N"};
-  long long n;
-  if (!ParseInt(w[1], n) || n < 0) throw Failure{"steps needs a whole number"};
-  Runtime& rt = Rt();
-  if (rt.paused()) throw Failure{"no frames run while the application is in the background"};
-  PhysicsWorld& world = rt.GetModule<PhysicsWorld>();
-  const long long until = world.stepCount() + n;
-  while (app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() < until) app_.Frame();
+  const long long n = NumberIn(w[1], "steps", 0LL, kMaxFrames);
+  if (Rt().paused()) throw Failure{"no frames run while the application is in the background"};
+  const long long idleLimit = static_cast<long long>(kMaxSecondsWithoutStep * app_.options().fps);
+  const long long until = Rt().GetModule<PhysicsWorld>().stepCount() + n;
+  long long idle = 0;
+  while (app_.running()) {
+    Runtime& rt = Rt();
+    const long long done = rt.GetModule<PhysicsWorld>().stepCount();
+    if (done >= until) return;
+    if (idle >= idleLimit)
+      throw Failure{"no physics step ran in " + FormatNumber(kMaxSecondsWithoutStep) + " s of frames (Time.timeScale " +
+                    FormatNumber(rt.time().timeScale) + ", Time.fixedDeltaTime " +
+                    FormatNumber(rt.time().fixedDeltaTime) + "); " + std::to_string(until - done) + " of " +
+                    std::to_string(n) + " steps did not run"};
+    rt.LimitFixedStepsOfNextFrame(until - done);
+    app_.Frame();
+    idle = app_.running() && Rt().GetModule<PhysicsWorld>().stepCount() == done ? idle + 1 : 0;
+  }
 }
 
 void Runner::CmdSettle(const Args& w) {
@@ -608,14 +623,16 @@ void Runner::CmdExpect(const Args& w) {
     if (!t) throw Failure{arg(2) + " is not a text label"};
     Expect(t->text == arg(3), arg(2) + " holds \"" + t->text + "\"");
   } else if (what == "exists" || what == "missing") {
-    bool exists = true;
+    // Once the application has ended, none of its objects exists.
+    bool exists = app_.running();
     try {
-      FindPath(arg(2));
+      if (exists) FindPath(arg(2));
     } catch (const Failure& f) {
       if (f.message.rfind("no object", 0) != 0) throw;
       exists = false;
     }
-    Expect(exists == (what == "exists"), arg(2) + (exists ? " exists" : " does not exist"));
+    const char* why = exists ? " exists" : app_.running() ? " does not exist" : " does not exist: the application is not running";
+    Expect(exists == (what == "exists"), arg(2) + why);
   } else if (what == "field") {
     CmdExpectField(w);
   } else if (what == "store") {
@@ -714,16 +731,24 @@ void Runner::CmdExpectField(const Args& w) {
     else if (field == "layer") got = LayerNames::Get(go->layer).empty() ? std::to_string(go->layer) : LayerNames::Get(go->layer);
     else if (field == "name") got = go->name;
     else throw Failure{"GameObject has no field " + field};
-    return Expect((got == want) != negate, field + " reads " + got);
+    // A layer reads as its name, and its number names it too.
+    const bool holds = got == want || (field == "layer" && want == std::to_string(go->layer));
+    return Expect(holds != negate, field + " reads " + got);
   }
   std::string error, got;
   bool matches = false;
   bool angles = IsAngleField(field);
   if (!WithTargetField(target, field, [&](const FieldHandle& h) {
-        matches = ValueMatches(h, want, tol, angles);
-        got = FormatValue(h);
+        matches = ValueMatches(h, want, tol, angles, error);
+        got = want.rfind('[', 0) == 0 ? FormatEntries(h) : FormatValue(h);
+        if (h.kind == FieldKind::Quaternion) {
+          auto* q = static_cast<const Quaternion*>(h.ptr);
+          got += " (x,y,z,w " + FormatNumber(q->x) + "," + FormatNumber(q->y) + "," + FormatNumber(q->z) + "," +
+                 FormatNumber(q->w) + ")";
+        }
       }, error))
     throw Failure{error};
+  if (!error.empty()) throw Failure{error};
   Expect(matches != negate, field + " reads " + got);
 }
 

@@ -111,6 +111,8 @@ void HeliWeapons::Reflect(Reflector& r) {
              _curBulletReload, _rightRocketSide);
   QM_READONLY(r, _heli);
   QM_METHODS(r, FireBullet, FireMissile);
+  r.Method("BulletFlight", this, &HeliWeapons::StartBulletFlight);
+  r.Method("RocketFlight", this, &HeliWeapons::StartRocketFlight);
 }
 
 }  // namespace qm

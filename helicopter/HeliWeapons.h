@@ -25,6 +25,13 @@ class HeliWeapons final : public Component {
 
   void FireBullet();
   void FireMissile();
+  // The flights of a shot started by name (a scenario's call).
+  void StartBulletFlight(Vector3 point, GameObject* target, float time) {
+    StartCoroutine(BulletFlight(point, target, time));
+  }
+  void StartRocketFlight(Vector3 point, GameObject* target, float time) {
+    StartCoroutine(RocketFlight(point, target, time));
+  }
 
   void Awake() override;
   void Update() override;

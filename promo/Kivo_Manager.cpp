@@ -428,6 +428,16 @@ void Kivo_Manager::SetCachedTexture(const std::string& URL, int TimeStamp, std::
   CachedURLs[URL] = TimeStamp;
 }
 
+void Kivo_Manager::SetCachedTextureByName(const std::string& URL, int TimeStamp, const std::string& TextureOf) {
+  std::shared_ptr<const Texture> texture;
+  if (TextureOf != "null") {
+    auto it = CachedTextures.find(TextureOf);
+    if (it == CachedTextures.end()) return Debug::LogError("SetCachedTexture: the cache holds no texture for " + TextureOf);
+    texture = it->second;
+  }
+  SetCachedTexture(URL, TimeStamp, std::move(texture));
+}
+
 std::shared_ptr<const Texture> Kivo_Manager::Placeholder() {
   if (!placeholder_) {
     auto t = std::make_shared<Texture>();
@@ -705,7 +715,10 @@ void Kivo_Manager::Reflect(Reflector& r) {
   QM_READONLY_NAMED(r, "MainRootNode", MainFeedText);
   QM_FIELDS(r, isAd1, isAd2, isAd3, isAd4, isAd5);
   QM_METHODS(r, ResetMainBanners, ResetBackscreenBanners, UpdateInstalledPackages, CleanOldCacheData,
-              OnKivoComplete, ProcessRequest);
+              OnKivoComplete, ProcessRequest, DebugLog, NeedToDownload, GetAdTexture, GetAdURL);
+  r.Method("FetchMainBanners", this, &Kivo_Manager::StartFetchMainBanners);
+  r.Method("FetchBackscreenBanners", this, &Kivo_Manager::StartFetchBackscreenBanners);
+  r.Method("SetCachedTexture", this, &Kivo_Manager::SetCachedTextureByName);
 }
 
 }  // namespace qm

@@ -75,6 +75,11 @@ class Kivo_Manager final : public Component {
   // ---- fetch sequences
   Task FetchMainBanners(std::vector<bool> SkipInstalledCheck);
   Task FetchBackscreenBanners(bool SkipInstalledCheck);
+  // The same started by name (a scenario's call).
+  void StartFetchMainBanners(std::vector<bool> SkipInstalledCheck) {
+    StartCoroutine(FetchMainBanners(std::move(SkipInstalledCheck)));
+  }
+  void StartFetchBackscreenBanners(bool SkipInstalledCheck) { StartCoroutine(FetchBackscreenBanners(SkipInstalledCheck)); }
 
   // ---- steps of the fetches that run without waiting (also used by tests and the fuzzer)
   // Parses a feed body into MainRootNode (slots reversed) / BackscreenRootNode; false, with a log
@@ -94,6 +99,8 @@ class Kivo_Manager final : public Component {
   // ---- image cache
   bool NeedToDownload(const std::string& URL, int TimeStamp);
   void SetCachedTexture(const std::string& URL, int TimeStamp, std::shared_ptr<const Texture> DLTexture);
+  // SetCachedTexture by name: the texture is the one the cache holds for `TextureOf` ("null": none).
+  void SetCachedTextureByName(const std::string& URL, int TimeStamp, const std::string& TextureOf);
   void CleanOldCacheData();
   // Deletes the cache files last written at or before `now` minus the cache lifetime.
   void SweepCacheFiles(const std::vector<std::string>& files, CalendarTime now);

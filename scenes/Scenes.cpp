@@ -1,11 +1,14 @@
 #include "scenes/Scenes.h"
 
 #include "game/MyGameManager.h"
+#include "scenes/CityLayout.h"
 #include "scenes/SceneKit.h"
 
 namespace qm {
 
 void RegisterScenes(Runtime& rt) {
+  // Layer names are the project's, not a scene's: "Player" and "Road" hold in the splash scene too.
+  City::NameLayers();
   rt.RegisterScene({0, "StartScene", BuildSplashScene});
   rt.RegisterScene({1, "GameScene", BuildGameScene});
 }

@@ -84,13 +84,17 @@ struct FieldHandle {
   int (*getEnum)(void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
   std::span<const EnumName> enumNames;
-  // Lists.
+  // Lists. `assign` replaces the whole list: it hands `fill` a scratch list of `n` default entries
+  // and keeps it when `fill` answers true (null for lists of entries that cannot be made empty).
   size_t (*count)(void*) = nullptr;
   FieldHandle (*at)(void*, size_t) = nullptr;
+  bool (*assign)(void* list, size_t n, FunctionRef<bool(const FieldHandle& scratch)> fill) = nullptr;
   // Records: the descriptor of the record's type.
   const TypeDescriptor* (*record)(void*) = nullptr;
-  // Assets (clips, textures): their name, or empty.
+  // Assets (clips, textures): their name, or empty; clips are also written by name (false when no
+  // clip has that name).
   const std::string* (*assetName)(void*) = nullptr;
+  bool (*setAsset)(void*, const std::string& name) = nullptr;
   // A property: `ptr` (or what lies below it) is a copy of its value, and a write to it is finished
   // by handing the copy to the setter.
   void (*commit)(void* owner, void* value) = nullptr;
@@ -183,13 +187,26 @@ namespace detail {
 template <class M> struct MemberOf;
 template <class T, class C> struct MemberOf<T C::*> { using Class = C; using Type = T; };
 
+// An out parameter (a non-const reference) is filled by the entry point and takes no argument text.
+template <class A>
+inline constexpr bool IsOutParam = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+
 // The class whose Reflect() T uses (T itself, or the base that declares it).
 template <class F> struct FnClass;
-#define QM_DETAIL_FN_CLASS(QUALS)                                        \
-  template <class R, class C, class... A> struct FnClass<R (C::*)(A...) QUALS> { \
-    using Class = C;                                                     \
-    using Args = std::tuple<std::decay_t<A>...>;                         \
-    static constexpr size_t arity = sizeof...(A);                        \
+#define QM_DETAIL_FN_CLASS(QUALS)                                                      \
+  template <class R, class C, class... A> struct FnClass<R (C::*)(A...) QUALS> {       \
+    using Class = C;                                                                   \
+    using Params = std::tuple<A...>;                                                   \
+    using Args = std::tuple<std::decay_t<A>...>;                                       \
+    static constexpr size_t arity = sizeof...(A);                                      \
+    static constexpr size_t inputs = (size_t{0} + ... + (IsOutParam<A> ? 0 : 1));      \
+    /* the argument text of parameter i: the number of parameters before it that take one */ \
+    static constexpr size_t TextIndex(size_t i) {                                      \
+      constexpr bool out[] = {IsOutParam<A>..., false};                                \
+      size_t n = 0;                                                                    \
+      for (size_t k = 0; k < i; ++k) n += out[k] ? 0 : 1;                              \
+      return n;                                                                        \
+    }                                                                                  \
   };
 QM_DETAIL_FN_CLASS()
 QM_DETAIL_FN_CLASS(const)
@@ -301,7 +318,7 @@ class Reflector {
   static MethodDesc EntryPoint(const char* name, F fn) {
     using Fn = detail::FnClass<F>;
     static_assert(std::is_base_of_v<typename Fn::Class, S>, "the entry point must be a member of the object");
-    return {name, Fn::arity, &CallMember<S, F>, MemberFn::Of(fn)};
+    return {name, Fn::inputs, &CallMember<S, F>, MemberFn::Of(fn)};
   }
 
   // The descriptor of a record type, built from the first record it is asked for.
@@ -382,13 +399,24 @@ class Reflector {
   static void CallMember(void* owner, const MemberFn& stored, const CallArgs& call) {
     using Fn = detail::FnClass<F>;
     using C = typename Fn::Class;
-    using Args = typename Fn::Args;
-    CheckArity(Fn::arity, call);
+    using Params = typename Fn::Params;
+    CheckArity(Fn::inputs, call);
     C* self = detail::OwnerAs<S>(owner);
     const F fn = stored.As<F>();
     [&]<size_t... I>(std::index_sequence<I...>) {
-      (self->*fn)(ParseArg<std::tuple_element_t<I, Args>>(call.args[I], call)...);
+      // Parsed in order (a braced list), so the first bad argument is the one reported.
+      [[maybe_unused]] typename Fn::Args values{ArgAt<std::tuple_element_t<I, Params>>(Fn::TextIndex(I), call)...};
+      (self->*fn)(std::forward<std::tuple_element_t<I, Params>>(std::get<I>(values))...);
     }(std::make_index_sequence<Fn::arity>{});
+  }
+  // The value of one parameter: parsed from its text, or a fresh value for an out parameter.
+  template <class P>
+  static std::decay_t<P> ArgAt(size_t text, const CallArgs& call) {
+    if constexpr (detail::IsOutParam<P>) {
+      return std::decay_t<P>{};
+    } else {
+      return ParseArg<std::decay_t<P>>(call.args[text], call);
+    }
   }
   static void CheckArity(size_t arity, const CallArgs& call) {
     if (call.args.size() != arity)
@@ -536,10 +564,26 @@ FieldHandle Reflector::Handle(T& v) {
       auto* a = *static_cast<T*>(p);
       return a ? &a->name : nullptr;
     };
+    if constexpr (std::is_same_v<T, const AudioClip*>) {
+      h.setAsset = [](void* p, const std::string& name) {
+        const AudioClip* clip = name == "null" ? nullptr : FindClipByName(name);
+        if (!clip && name != "null") return false;
+        *static_cast<T*>(p) = clip;
+        return true;
+      };
+    }
   } else if constexpr (IsVector<T>::value) {
     h.kind = FieldKind::List;
     h.count = [](void* p) { return static_cast<T*>(p)->size(); };
     h.at = [](void* p, size_t i) { return Handle((*static_cast<T*>(p))[i]); };
+    if constexpr (std::is_default_constructible_v<typename IsVector<T>::type>) {
+      h.assign = [](void* p, size_t n, FunctionRef<bool(const FieldHandle&)> fill) {
+        T scratch(n);
+        if (!fill(Handle(scratch))) return false;
+        *static_cast<T*>(p) = std::move(scratch);
+        return true;
+      };
+    }
   } else if constexpr (Reflectable<T> && !std::is_base_of_v<Object, T>) {
     using R = detail::ReflectClass<T>;
     h.kind = FieldKind::Record;

@@ -371,7 +371,10 @@ void Runtime::RunStarts() {
 void Runtime::FixedSteps() {
   time_.fixedAccumulator += time_.deltaTime;
   const float frameDelta = time_.deltaTime;
-  while (time_.fixedAccumulator + kTimeEpsilon >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0) {
+  long long limit = fixedStepLimit_;
+  fixedStepLimit_ = -1;
+  while (time_.fixedAccumulator + kTimeEpsilon >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0 && limit != 0) {
+    if (limit > 0) --limit;
     time_.fixedAccumulator -= time_.fixedDeltaTime;
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;

@@ -90,6 +90,9 @@ class Runtime {
   bool paused() const { return paused_; }
   // Real time passes without frames (while paused).
   void AdvanceRealTime(double seconds);
+  // At most `n` physics steps run in the next frame; the time not stepped waits in the accumulator
+  // for the frames after it (how a host runs an exact number of steps).
+  void LimitFixedStepsOfNextFrame(long long n) { fixedStepLimit_ = n; }
   double realTime() const { return time_.unscaledTime; }
   bool inFrame() const { return inFrame_; }
 
@@ -214,6 +217,7 @@ class Runtime {
   ScratchLists<Component*> componentScratch_;
   ScratchLists<GameObject*> objectScratch_;
   ScratchLists<Transform*> transformScratch_;
+  long long fixedStepLimit_ = -1;  // none
   bool inFrame_ = false;
   bool paused_ = false;
   bool quit_ = false;

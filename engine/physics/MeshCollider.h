@@ -42,6 +42,8 @@ class MeshCollider final : public Collider {
   const std::shared_ptr<const CollisionMesh>& sharedMesh() const { return mesh_; }
   void SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh);
   int triangleCount() const;
+  // The middle of the mesh's bounds, in the object's local space (zero without a mesh).
+  Vector3 center() const;
   ColliderShape shapeKind() const override { return ColliderShape::Mesh; }
   void Reflect(Reflector& r) override;
 

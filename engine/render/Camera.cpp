@@ -30,8 +30,8 @@ bool Camera::Draws(int layer, Vector3 worldPoint) const {
 void Camera::Reflect(Reflector& r) {
   ReflectEnabled(r, *this);
   QM_FIELDS(r, fieldOfView, nearClipPlane, farClipPlane, cullingMask, depth);
-  // Entries are written in place; the list itself keeps its 32 entries.
-  r.Field("layerCullDistances", layerCullDistances_);
+  // Through the setter, entry by entry or whole: the list keeps its 32 entries.
+  QM_PROPERTIES(r, (layerCullDistances, SetLayerCullDistances));
 }
 
 }  // namespace qm

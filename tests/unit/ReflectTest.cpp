@@ -7,6 +7,13 @@
 #include <map>
 
 #include "app/FieldAccess.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "tests/unit/PhysicsTestKit.h"
 #include "tests/unit/RuntimeFixture.h"
 
@@ -43,6 +50,10 @@ class Dial final : public Gauge {
   Stats* pinned = nullptr;
   HitResponse response = HitResponse::Rails;
   int writes = 0;  // setter calls
+  std::vector<Ref<GameObject>> marks;
+  Quaternion turn;
+  const AudioClip* clip = nullptr;
+  float measured = -1;
 
   int Level() const { return level_; }
   void SetLevel(int v) { level_ = std::clamp(v, 0, 10), ++writes; }
@@ -50,14 +61,16 @@ class Dial final : public Gauge {
   void SetOffset(Vector3 v) { offset_ = v, ++writes; }
   std::string Label() const { return "dial " + std::to_string(level_); }
   void Reset() { level_ = 0; }
+  // `distance` is an out parameter: a call by name passes no text for it.
+  void Measure(Vector3 from, Vector3 to, float& distance) { measured = distance = (to - from).magnitude(); }
 
   // Leaves its base out on purpose.
   void Reflect(Reflector& r) override {
     QM_STATICS(r, Instance);
-    QM_FIELDS(r, stats, history, pinned, response, writes);
+    QM_FIELDS(r, stats, history, pinned, response, writes, marks, turn, clip);
     QM_PROPERTIES(r, (Level, SetLevel), (Offset, SetOffset));
     QM_READONLY(r, Label);
-    QM_METHODS(r, Reset);
+    QM_METHODS(r, Reset, Measure);
   }
 
  private:
@@ -163,6 +176,81 @@ TEST_F(Reflection, WritesGoThroughSettersAndReadOnlyFieldsRefuse) {
   EXPECT_EQ(legacy->parameters["Speed"], 4.0f);
 }
 
+// The value forms of whole lists, quaternions and clips, and what a comparison cannot read.
+TEST_F(Reflection, WholeListsQuaternionsAndClipsTakeTheirValueForms) {
+  auto* dial = rt.CreateGameObject("D")->AddComponent<Dial>();
+  AudioClip::Get("Ring", 1.0f);
+  struct Case {
+    const char *path, *value, *result, *reads;
+  } cases[] = {
+      {"history[1].Dist", "[1;2;3]", "ok", "[1;2;3]"},
+      {"history[1].Dist", "[4;x]", "error: entry 1: not a number: x", "[1;2;3]"},  // nothing written
+      {"history[1].Dist", "4,5", "error: a whole list is written [v1;v2;...] ([] for none), got 4,5", "[1;2;3]"},
+      {"history[1].Dist", "[]", "ok", "[]"},
+      {"marks", "[D;null]", "ok", "[D;null]"},
+      {"marks", "[D;Nowhere]", "error: entry 1: no object at Nowhere", "[D;null]"},
+      {"history", "[]", "ok", "[]"},  // records cannot be written from text, but a list of none can
+      {"turn", "0,90,0", "ok", "0,90,0"},
+      {"turn", "0,0,0.7071068,0.7071068", "ok", "0,0,90"},
+      {"turn", "0,0,0,2", "ok", "0,0,0"},  // kept as a rotation: scaled to length 1
+      {"turn", "0,0,0,0", "error: a rotation quaternion cannot be 0,0,0,0", "0,0,0"},
+      {"clip", "Ring", "ok", "Ring"},
+      {"clip", "NoSuchClip", "error: no clip named NoSuchClip", "Ring"},
+      {"clip", "null", "ok", "null"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Write(dial, c.path, c.value), c.result) << c.path << " " << c.value;
+    std::string error, got;
+    ASSERT_TRUE(WithField(dial, c.path, [&](const FieldHandle& h) { got = FormatEntries(h); }, error)) << error;
+    EXPECT_EQ(got, c.reads) << c.path << " " << c.value;
+  }
+
+  Write(dial, "turn", "0,90,0");
+  Write(dial, "history", "[]");
+  Write(dial, "stats.Dist", "[0.5;1.5]");
+  struct Compare {
+    const char *path, *expected;
+    bool holds;
+    const char* error;
+  } compares[] = {
+      {"turn", "0,0.7071068,0,0.7071068", true, ""},
+      {"turn", "0,-0.7071068,0,-0.7071068", true, ""},  // the same rotation
+      {"turn", "0,0,0,1", false, ""},
+      {"turn", "0,450,0", true, ""},  // Euler angles modulo 360
+      {"stats.Dist", "[0.5;1.5]", true, ""},
+      {"stats.Dist", "[0.5]", false, ""},
+      {"stats.Dist", "#2", true, ""},
+      {"stats.Dist", "[0.5;y]", false, "entry 1: not a number to compare with: y"},
+      {"stats.Dist", "#x", false, "a count is written #N, got #x"},
+      {"stats.Dist", "2", false, "a list is compared as #N or [v1;v2;...], got 2"},
+      {"Level", "high", false, "not a number to compare with: high"},
+      {"Level", "<x", false, "not a number to compare with: <x"},
+      {"response", "Sideways", false, "not a number or a value name to compare with: Sideways"},
+      {"Offset", "1,2", false, "not a vector x,y,z to compare with: 1,2"},
+  };
+  for (const Compare& c : compares) {
+    std::string error;
+    bool holds = false;
+    ASSERT_TRUE(WithField(dial, c.path, [&](const FieldHandle& h) { holds = ValueMatches(h, c.expected, 1e-4, false, error); }, error));
+    EXPECT_EQ(holds, c.holds) << c.path << " " << c.expected;
+    EXPECT_EQ(error, c.error) << c.path << " " << c.expected;
+  }
+}
+
+TEST_F(Reflection, OutParametersTakeNoArgumentText) {
+  auto* dial = rt.CreateGameObject("D")->AddComponent<Dial>();
+  const std::vector<std::string> ends{"0,0,0", "3,4,0"};
+  std::string error;
+  EXPECT_TRUE(rt.CallEntryPoint(dial, "Measure", ends, &error)) << error;
+  EXPECT_EQ(dial->measured, 5.0f);
+  const std::vector<std::string> three{"0,0,0", "3,4,0", "1"};
+  EXPECT_FALSE(rt.CallEntryPoint(dial, "Measure", three, &error));
+  EXPECT_EQ(error, "Dial.Measure: takes 2 argument(s), got 3");
+  const std::vector<std::string> flat{"0,0", "3,4,0"};
+  EXPECT_FALSE(rt.CallEntryPoint(dial, "Measure", flat, &error));
+  EXPECT_EQ(error, "Dial.Measure: not a vector x,y,z: 0,0");
+}
+
 TEST_F(Reflection, OneTableAnEntryEachAndEntryPointsOfBases) {
   auto* legacy = rt.CreateGameObject("L")->AddComponent<Legacy>();
   auto* dial = rt.CreateGameObject("D")->AddComponent<Dial>();
@@ -230,10 +318,60 @@ TEST_F(EngineFields, BodiesCollidersAndTransformsAreWrittenThroughTheirSetters) 
   EXPECT_EQ(Write(wheel, "isTrigger", "false"), "ok");
   EXPECT_EQ(Write(wheel, "forwardStiffness", "2"), "ok");
   EXPECT_EQ(wheel->forwardFriction.stiffness, 2.0f);
+  // A mesh collider's centre is the middle of its mesh's bounds.
+  auto* ramp = Object("Ramp", {0, 0, 40})->AddComponent<MeshCollider>();
+  auto slope = std::make_shared<CollisionMesh>();
+  slope->vertices = {{0, 0, 0}, {4, 0, 0}, {0, 2, 6}};
+  slope->triangles = {0, 1, 2};
+  ramp->SetSharedMesh(slope);
+  std::string error, centre;
+  WithField(ramp, "center", [&](const FieldHandle& h) { centre = FormatValue(h); }, error);
+  EXPECT_EQ(centre, "2,1,3") << error;
 
   // Moving a parent by name moves what hangs below it.
   EXPECT_EQ(Write(car->transform(), "position.x", "30"), "ok");
   EXPECT_NEAR(wheel->transform()->position().x, 30.0f, 1e-5f);
+}
+
+// Every field the platform components promise to scenario files answers by that name.
+TEST_F(EngineFields, ThePlatformComponentsAnswerByTheirPromisedNames) {
+  GameObject* go = Object("Piece");
+  auto* anim = go->AddComponent<Animator>();
+  anim->AddParameter("Speed", AnimatorControllerParameterType::Float);
+  anim->AddParameter("Shoot", AnimatorControllerParameterType::Trigger);
+  struct Case {
+    Component* c;
+    std::vector<const char*> fields;
+  } cases[] = {
+      {Box(Object("B"), {1, 1, 1}), {"enabled", "isTrigger", "center", "size"}},
+      {Sphere(Object("S"), 1), {"enabled", "isTrigger", "center", "radius"}},
+      {Object("C")->AddComponent<CapsuleCollider>(), {"enabled", "isTrigger", "center", "radius", "height"}},
+      {Object("M")->AddComponent<MeshCollider>(), {"enabled", "isTrigger", "center"}},
+      {Object("W")->AddComponent<WheelCollider>(),
+       {"enabled", "motorTorque", "brakeTorque", "steerAngle", "forwardStiffness", "sidewaysStiffness", "isGrounded",
+        "radius", "suspensionDistance", "rpm"}},
+      {go->AddComponent<AudioSource>(), {"clip", "volume", "pitch", "loop", "isPlaying"}},
+      {go->AddComponent<ParticleSystem>(), {"isPlaying", "isEmitting", "rateOverTime", "startColor", "emitCount"}},
+      {go->AddComponent<Renderer>(), {"enabled", "materials"}},
+      {anim,
+       {"Speed", "Shoot", "IKPosition.LeftHand", "IKPosition.RightHand", "IKPosition.LeftFoot", "IKPosition.RightFoot",
+        "IKWeight.LeftHand", "IKWeight.RightHand", "IKWeight.LeftFoot", "IKWeight.RightFoot"}},
+      {go->AddComponent<Camera>(), {"enabled", "farClipPlane", "layerCullDistances", "layerCullDistances[31]"}},
+  };
+  for (const Case& c : cases)
+    for (const char* field : c.fields) {
+      std::string error;
+      EXPECT_TRUE(WithField(c.c, field, [](const FieldHandle&) {}, error)) << c.c->TypeName() << "." << field << ": " << error;
+    }
+  for (const char* field : {"timeScale", "deltaTime", "fixedDeltaTime", "time"}) {
+    std::string error;
+    EXPECT_TRUE(WithStaticField(*FindStaticType("Time"), field, [](const FieldHandle&) {}, error)) << field << error;
+  }
+  std::string error, volume;
+  AudioSource* source = go->GetComponent<AudioSource>();
+  EXPECT_EQ(Write(source, "volume", "3.5"), "ok");
+  WithField(source, "volume", [&](const FieldHandle& h) { volume = FormatValue(h); }, error);
+  EXPECT_EQ(volume, "3.5") << "a volume reads back as written, uncapped";
 }
 
 }  // namespace

@@ -79,6 +79,11 @@ TEST_F(RenderTest, LayerCullDistancesFallBackToTheFarPlane) {
   cam->SetLayerCullDistances(shorter);
   EXPECT_EQ(cam->layerCullDistances().size(), 32u);
   EXPECT_EQ(cam->layerCullDistances()[8], 0);
+  // A whole list by name goes through the same setter: still 32 entries.
+  Write(cam, "layerCullDistances", "[7;8;9]");
+  EXPECT_EQ(Read(cam, "layerCullDistances"), "#32");
+  EXPECT_EQ(cam->DrawDistance(2), 9);
+  EXPECT_EQ(cam->DrawDistance(3), 500);
 }
 
 }  // namespace

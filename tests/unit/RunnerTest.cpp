@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/Runner.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "tests/unit/PromoTestSupport.h"
 
 namespace qm {
@@ -151,6 +152,12 @@ TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
       {"call MyGameManager.UpdateCashInBank -2147483649", "an integer out of the range of the parameter"},
       {"store set Coins 2147483648", "store values are 32-bit integers"},
       {"expect field MyGameManager.DragSaver 0 ~nan", "the tolerance must be a number"},
+      {"steps nan", "steps must be a number from 0 to 1e+07"},
+      // A value the field cannot be compared with fails as a command, negated or not.
+      {"expect field MyGameManager.DragSaver abc", "not a number to compare with: abc"},
+      {"expect field MyGameManager.CurrentDummyCarNo !abc", "not a number to compare with: abc"},
+      {"expect field MyGameManager.isPlayerInVehicle !yes", "not a boolean to compare with: yes"},
+      {"expect field MyGameManager.Dist !7", "a list is compared as #N or [v1;v2;...], got 7"},
   };
   for (const Case& c : cases) {
     out.str("");
@@ -169,6 +176,33 @@ TEST(RunnerNumbers, NumbersACommandCannotTakeAreRefusedWithFileLineAndReason) {
       "expect field Time.timeScale 1\n",
       "after.scn");
   EXPECT_EQ(runner.failed(), static_cast<int>(std::size(cases))) << out.str();
+}
+
+// `steps N` runs exactly N physics steps, also where a frame would run two (30 frames a second), and
+// gives up with a reason where no step can run.
+TEST(RunnerSteps, ExactlyTheStepsAskedForOrAReason) {
+  AppOptions options;
+  options.fps = 30;
+  App app(options);
+  std::ostringstream out;
+  Runner runner(app, out);
+  runner.RunText("store set review 5\nlaunch\nwait 2.1\n", "steps.scn");  // in the game scene
+  auto count = [&] { return app.runtime()->GetModule<PhysicsWorld>().stepCount(); };
+  for (long long n : {1, 1, 1, 2, 3, 0, 5}) {
+    const long long before = count();
+    runner.RunLine("steps " + std::to_string(n));
+    EXPECT_EQ(count() - before, n);
+  }
+  // Time already owed to physics is still stepped; then nothing more can run.
+  runner.RunLine("set Time.timeScale 0");
+  runner.RunLine("steps 3");
+  EXPECT_EQ(runner.failed(), 1);
+  EXPECT_NE(out.str().find("no physics step ran in 10 s of frames (Time.timeScale 0"), std::string::npos) << out.str();
+  runner.RunLine("set Time.timeScale 1");
+  const long long before = count();
+  runner.RunLine("steps 4");
+  EXPECT_EQ(count() - before, 4);
+  EXPECT_EQ(runner.failed(), 1) << out.str();
 }
 
 // `store lock` stands for another program holding the store: the runner's own writes then fail.
