@@ -117,6 +117,7 @@ class AICarHandler : public Component, public ITrafficCarHandler {
 
   void Update() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void Reflect(Reflector& r) override;
 
  private:
@@ -147,6 +148,10 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   };
   struct BuildLease;
   static constexpr float kRejoinDelay = 2;  // seconds from the hit to the first route build
+  // A rejoin chain holds two builds at once (an ending build starts the next) and its delay.
+  static constexpr size_t kStatesPerChain = 2;
+  static constexpr size_t kFramesPerChain = 3;
+  void ReserveRouteRoom();
   RouteBuild InitialRejoinPathDelaySteps();
   RouteBuild GeneratePathSteps(Vector3 Destination, BuildState* state);
   BuildState* AcquireBuildState();
@@ -170,6 +175,7 @@ class AICarHandler : public Component, public ITrafficCarHandler {
   std::vector<RouteBuild> builds_;
   std::vector<RouteBuild> delays_;  // hits waiting for their first build
   long long stepFrame_ = -1;        // the frame being stepped, while StepRouteBuilds runs
+  bool framesReserved_ = false;
   BuildState* lastBuild_ = nullptr;
 };
 

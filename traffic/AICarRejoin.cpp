@@ -65,6 +65,22 @@ void AICarHandler::OnDisable() {
   builds_.clear();
 }
 
+// A car set up for traffic can be knocked off its rails at any time: the room for its rejoin
+// chain is made then, not in play.
+void AICarHandler::ReserveRouteRoom() {
+  if (framesReserved_) return;
+  framesReserved_ = true;
+  RouteBuild::ReserveFrames(kFramesPerChain);
+  while (buildStates_.size() < kStatesPerChain) buildStates_.emplace_back(std::make_unique<BuildState>(), false);
+}
+
+void AICarHandler::OnDestroy() {
+  builds_.clear();
+  delays_.clear();
+  if (framesReserved_) RouteBuild::ReleaseFrames(kFramesPerChain);
+  framesReserved_ = false;
+}
+
 std::span<const Vector3> AICarHandler::LastRouteSamples() const {
   if (!lastBuild_) return {};
   return lastBuild_->FinalPaths;

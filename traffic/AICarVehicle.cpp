@@ -24,6 +24,7 @@ void AICarHandler::Setup(Rigidbody* NewRigidbody, VehicleTrafficData* NewVehicle
   for (const auto& w : Config.RearWheels) Config.RearWheelsInitialRotations.push_back(w ? w->transform()->localEulerAngles() : Vector3());
   if (SelfRigidbody) SelfRigidbody->SetCenterOfMass(SelfRigidbody->centerOfMass() + Config.CenterOfMass);
   if (VehicleBodyRenderer) VehicleBodyMaterials = VehicleBodyRenderer->sharedMaterials();
+  ReserveRouteRoom();
   UpdateVehicleStatus();
 }
 

@@ -1,6 +1,7 @@
 // Recycled frames of route builds, and what a failing step does.
 #include "traffic/RouteBuild.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -10,44 +11,60 @@ namespace qm {
 
 namespace {
 
-struct FreeBlock {
-  void* p;
-  std::size_t size;
-};
-constexpr std::size_t kMaxFreeBlocks = 256;
-
-// The kept frames, handed back to the heap when the program ends.
-struct FreeBlockPool {
-  std::vector<FreeBlock> blocks;
-  FreeBlockPool() { blocks.reserve(kMaxFreeBlocks); }
-  ~FreeBlockPool() {
-    for (const FreeBlock& b : blocks) ::operator delete(b.p);
+// Blocks of kFrameBytes: as many exist as were reserved (more while more builds run at once), and
+// the free ones go back to the heap when the program ends.
+struct FramePool {
+  std::vector<void*> free;
+  std::size_t made = 0;
+  std::size_t wanted = 0;
+  ~FramePool() {
+    for (void* p : free) ::operator delete(p);
   }
 };
 
-std::vector<FreeBlock>& FreeBlocks() {
-  static FreeBlockPool pool;
-  return pool.blocks;
+FramePool& Pool() {
+  static FramePool pool;
+  return pool;
 }
 
 }  // namespace
 
+void RouteBuild::ReserveFrames(std::size_t frames) {
+  FramePool& pool = Pool();
+  pool.wanted += frames;
+  pool.free.reserve(pool.wanted);
+  for (; pool.made < pool.wanted; ++pool.made) pool.free.push_back(::operator new(kFrameBytes));
+}
+
+void RouteBuild::ReleaseFrames(std::size_t frames) {
+  FramePool& pool = Pool();
+  pool.wanted -= std::min(frames, pool.wanted);
+  for (; pool.made > pool.wanted && !pool.free.empty(); --pool.made) {
+    ::operator delete(pool.free.back());
+    pool.free.pop_back();
+  }
+}
+
 void* RouteBuild::promise_type::operator new(std::size_t size) {
-  auto& blocks = FreeBlocks();
-  for (std::size_t i = blocks.size(); i-- > 0;)
-    if (blocks[i].size == size) {
-      void* p = blocks[i].p;
-      blocks[i] = blocks.back();
-      blocks.pop_back();
-      return p;
-    }
-  return ::operator new(size);
+  FramePool& pool = Pool();
+  if (size > kFrameBytes) return ::operator new(size);
+  if (!pool.free.empty()) {
+    void* p = pool.free.back();
+    pool.free.pop_back();
+    return p;
+  }
+  ++pool.made;
+  return ::operator new(kFrameBytes);
 }
 
 void RouteBuild::promise_type::operator delete(void* p, std::size_t size) {
-  auto& blocks = FreeBlocks();
-  if (blocks.size() < kMaxFreeBlocks) blocks.push_back({p, size});
-  else ::operator delete(p);
+  FramePool& pool = Pool();
+  if (size > kFrameBytes) return ::operator delete(p);
+  if (pool.made > pool.wanted) {
+    --pool.made;
+    return ::operator delete(p);
+  }
+  pool.free.push_back(p);
 }
 
 void RouteBuild::promise_type::unhandled_exception() {

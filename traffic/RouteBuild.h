@@ -1,7 +1,8 @@
 // A resumable step sequence that its owner advances once a frame: the rejoin route builder. Its
 // first step runs when it is created; each `co_await RouteBuild::NextFrame{}` ends the frame's step,
 // and the next one runs in a later frame.
-// Frames are recycled, so builds that follow one another allocate nothing once warmed up.
+// Frames come from a shared pool that the owners size up front (ReserveFrames), so builds started in
+// play allocate nothing.
 #pragma once
 #include <coroutine>
 #include <cstddef>
@@ -21,6 +22,12 @@ class RouteBuild {
     static void operator delete(void* p, std::size_t size);
   };
   using NextFrame = std::suspend_always;
+
+  // Room in the pool for `frames` more builds under way at once, and handing it back. Frames of up
+  // to kFrameBytes come from the pool; larger ones, and those beyond the room, from the heap.
+  static constexpr std::size_t kFrameBytes = 1024;
+  static void ReserveFrames(std::size_t frames);
+  static void ReleaseFrames(std::size_t frames);
 
   RouteBuild() = default;
   RouteBuild(RouteBuild&& o) noexcept : h_(std::exchange(o.h_, nullptr)), frame_(o.frame_) {}

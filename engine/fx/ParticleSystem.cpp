@@ -89,6 +89,8 @@ void ParticleSystem::Emit(int count) {
 // ---------------------------------------------------------------- lifecycle
 
 void ParticleSystem::OnEnable() {
+  // The ring is made now, so that the first play in the middle of the game allocates nothing.
+  if (main_.maxParticles > 0) MakeRing();
   if (main_.playOnAwake) PlaySelf();
 }
 

@@ -54,6 +54,10 @@ void Collider::ShapeChanged() {
   if (PhysicsWorld* w = PhysicsWorld::Current()) w->ShapeChanged(this);
 }
 
+void Collider::Awake() {
+  if (PhysicsWorld* w = PhysicsWorld::Current()) w->ColliderCreated(this);
+}
+
 void Collider::OnEnable() {
   if (PhysicsWorld* w = PhysicsWorld::Current()) w->Add(this);
 }

@@ -38,6 +38,7 @@ class Collider : public Component {
 
   virtual ColliderShape shapeKind() const = 0;
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void Reflect(Reflector& r) override;
@@ -56,6 +57,7 @@ class Collider : public Component {
   bool isTrigger_ = false;
   PhysicMaterial material_;
   physics_detail::ColliderRec* rec_ = nullptr;  // set while the collider is in the world
+  bool known_ = false;                          // counted by the world as one that may come in
 };
 
 }  // namespace qm

@@ -11,6 +11,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include "engine/physics/BulletConvert.h"
 #include "engine/physics/Collider.h"
@@ -153,6 +154,24 @@ struct Pair {
   int first = 0, count = 0;  // contacts in Impl::raw
 };
 
+// Bullet's dispatcher and solver with room made up front (Impl::ReserveForBodies): their arrays
+// would otherwise grow whenever more bodies than ever before touch at once.
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+};
+
+class Solver final : public btSequentialImpulseConstraintSolver {
+ public:
+  void Reserve(int bodies, int contacts);
+};
+
+// Stocks Bullet's recycled blocks for a world of this many bodies: the small blocks its collision
+// algorithms take per touching pair, and blocks for its world-wide arrays to grow into
+// (BulletMemory.cpp).
+void ReserveBulletBlocks(size_t bodies);
+
 enum class EventType : uint8_t { Exit, Enter, Stay };
 struct Event {
   EventType type;
@@ -165,16 +184,20 @@ struct Impl final : btOverlapFilterCallback {
 
   PhysicsWorld& world;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  Solver solver;
   btDiscreteDynamicsWorld dynamics;
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
+  std::vector<std::unique_ptr<ColliderRec>> spareColliders;  // removed ones, for the next to come
   std::vector<Collider*> colliderList;
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<Rigidbody*> bodyList;
   uint32_t nextId = 1;
+  size_t knownColliders = 0;   // collider components that exist, enabled or not
+  size_t reservedBodies = 0;   // the body count Bullet's solver and blocks have room for
+  size_t reservedObjects = 0;  // ... and the collision-object count its islands have room for
   bool dirty = false;     // something waits in Flush
   bool reassign = false;  // bodies came or went: colliders look for their body again
   std::vector<uint64_t> ignoredPairs;  // sorted collider-id pairs
@@ -227,8 +250,9 @@ struct Impl final : btOverlapFilterCallback {
   void Integrate(float dt);
   void PushTransforms();
   void ClampFastBodies();
-  // Room in the contact and event buffers for what the bodies in the world can touch.
-  void ReserveContacts();
+  // Room in the contact and event buffers, and in Bullet, for what the bodies in the world can touch.
+  void ReserveForBodies();
+  void ReserveForObjects();
   void CollectContacts();
   void Deliver();
   void DeliverSide(const Event& e, bool sideA);

@@ -32,6 +32,9 @@ constexpr float kSleepAngular = 0.08f;
 // Room per body in the contact buffers: a car on the road touching a few others and a kerb.
 constexpr size_t kContactsPerBody = 24;
 constexpr size_t kPairsPerBody = 8;
+// ... and in Bullet's solver, which sees only the contacts that push bodies apart (a crashed car
+// rests on a few points; wheels are rays).
+constexpr size_t kSolverContactsPerBody = 8;
 
 bool ChildShapePairCallback(const btCollisionShape* a, const btCollisionShape* b) {
   if (!g_steppingWorld) return true;
@@ -83,7 +86,7 @@ Impl::Impl(PhysicsWorld& w)
   dynamics.getSolverInfo().m_numIterations = 10;
   gCompoundChildShapePairCallback = &ChildShapePairCallback;
   gCompoundCompoundChildShapePairCallback = &ChildShapePairCallback;
-  ReserveContacts();
+  ReserveForBodies();
 }
 
 Impl::~Impl() {
@@ -698,7 +701,15 @@ void Impl::PushTransforms() {
 
 // ---------------------------------------------------------------- contacts
 
-void Impl::ReserveContacts() {
+void Solver::Reserve(int bodies, int contacts) {
+  m_tmpSolverBodyPool.reserve(bodies + 1);  // and the fixed body
+  m_tmpSolverContactConstraintPool.reserve(contacts);
+  m_tmpSolverContactFrictionConstraintPool.reserve(contacts);  // one friction direction per contact
+  m_orderTmpConstraintPool.reserve(contacts);
+  m_orderFrictionConstraintPool.reserve(contacts);
+}
+
+void Impl::ReserveForBodies() {
   const size_t n = std::max<size_t>(bodies.size(), 32);
   auto grow = [](auto& v, size_t need) {
     if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
@@ -707,6 +718,30 @@ void Impl::ReserveContacts() {
   grow(current, kPairsPerBody * n);
   grow(previous, kPairsPerBody * n);
   grow(events, 2 * kPairsPerBody * n);
+  // Bodies come when a scene loads or traffic spawns; the room Bullet takes as they start touching
+  // during play is made now.
+  if (n <= reservedBodies) return;
+  reservedBodies = n;
+  dispatcher.Reserve(static_cast<int>(kPairsPerBody * n));
+  solver.Reserve(static_cast<int>(n), static_cast<int>(kSolverContactsPerBody * n));
+  ReserveBulletBlocks(n);
+}
+
+void Impl::ReserveForObjects() {
+  // The lists of colliders (and their spare records) hold at most every collider there is; every
+  // collider and body is at most one collision object, and Bullet's island search sizes its array
+  // to their count each step.
+  const size_t known = std::max(knownColliders, colliders.size());
+  auto grow = [](auto& v, size_t need) {
+    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  };
+  grow(colliders, known);
+  grow(colliderList, known);
+  grow(spareColliders, known);
+  const size_t objects = known + bodies.size();
+  if (objects <= reservedObjects) return;
+  reservedObjects = std::max(objects, 2 * reservedObjects);
+  dynamics.getSimulationIslandManager()->getUnionFind().allocate(static_cast<int>(reservedObjects));
 }
 
 void Impl::CollectContacts() {
@@ -993,6 +1028,7 @@ void PhysicsWorld::ComponentDestroying(Component* c) {
   if (auto* col = dynamic_cast<Collider*>(c)) {
     Remove(col);
     impl_->Scrub(col);
+    if (col->known_) --impl_->knownColliders, col->known_ = false;
   } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
     Remove(rb);
     impl_->Scrub(rb);
@@ -1023,15 +1059,34 @@ void PhysicsWorld::Teleported(GameObject* go) {
 
 void PhysicsWorld::Add(Collider* c) {
   if (c->rec_) return;
-  auto rec = std::make_unique<ColliderRec>();
+  Impl& m = *impl_;
+  // Colliders switched off and on in play (a car's wheels) take the records of removed ones.
+  std::unique_ptr<ColliderRec> rec;
+  if (!m.spareColliders.empty()) {
+    rec = std::move(m.spareColliders.back());
+    m.spareColliders.pop_back();
+  } else {
+    rec = std::make_unique<ColliderRec>();
+  }
   rec->collider = c;
-  rec->id = impl_->nextId++;
+  rec->id = m.nextId++;
   rec->kind = c->shapeKind();
-  rec->index = impl_->colliders.size();
+  rec->index = m.colliders.size();
   c->rec_ = rec.get();
-  impl_->colliders.push_back(std::move(rec));
-  impl_->colliderList.push_back(c);
-  impl_->dirty = true;
+  m.colliders.push_back(std::move(rec));
+  m.colliderList.push_back(c);
+  m.ReserveForObjects();
+  m.dirty = true;
+}
+
+void PhysicsWorld::ColliderCreated(Collider* c) {
+  if (c->known_) return;
+  c->known_ = true;
+  Impl& m = *impl_;
+  ++m.knownColliders;
+  m.ReserveForObjects();
+  if (m.colliders.size() + m.spareColliders.size() < m.knownColliders)
+    m.spareColliders.push_back(std::make_unique<ColliderRec>());
 }
 
 void PhysicsWorld::Remove(Collider* c) {
@@ -1046,8 +1101,11 @@ void PhysicsWorld::Remove(Collider* c) {
   std::swap(m.colliders[i], m.colliders.back());
   std::swap(m.colliderList[i], m.colliderList.back());
   m.colliders[i]->index = i;
+  std::unique_ptr<ColliderRec> spare = std::move(m.colliders.back());
   m.colliders.pop_back();
   m.colliderList.pop_back();
+  *spare = ColliderRec();
+  m.spareColliders.push_back(std::move(spare));
 }
 
 void PhysicsWorld::ShapeChanged(Collider* c) {
@@ -1064,7 +1122,8 @@ void PhysicsWorld::Add(Rigidbody* b) {
   b->rec_ = rec.get();
   impl_->bodies.push_back(std::move(rec));
   impl_->bodyList.push_back(b);
-  impl_->ReserveContacts();
+  impl_->ReserveForBodies();
+  impl_->ReserveForObjects();
   impl_->dirty = impl_->reassign = true;
 }
 

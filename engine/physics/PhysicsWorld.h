@@ -74,6 +74,9 @@ class PhysicsWorld final : public RuntimeModule {
   void Teleported(GameObject* go) override;
 
   // ---- used by the components
+  // A collider exists, enabled or not: the world makes room for it now, so that switching it on in
+  // play (a car's wheels) does not grow the world's lists.
+  void ColliderCreated(Collider* c);
   void Add(Collider* c);
   void Remove(Collider* c);
   void ShapeChanged(Collider* c);

@@ -145,9 +145,8 @@ TEST_F(ParticleSystemTest, SteadyEmissionAllocatesNothing) {
   if (!alloc::Available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
   ParticleSystem* ps = Emitter(true, 200);
   ps->main().startLifetime = 0.3f;
-  Seconds(1);  // the ring is made at the first emission
-  const alloc::Scope allocations;
-  Seconds(2);
+  const alloc::Scope allocations;  // the ring was made when the system was enabled
+  Seconds(3);
   ps->Stop();
   ps->Play();
   EXPECT_EQ(allocations.count(), 0);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/WheelCollider.h"
 #include "scenes/CityLayout.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/unit/CityWorld.h"
 #include "traffic/AICarHandler.h"
 
@@ -181,6 +183,34 @@ TEST_F(TrafficCity, SparksCycleThroughThePoolOfFive) {
   EXPECT_TRUE(m.Sparks[1].Particle->isPlaying());
   EXPECT_FLOAT_EQ(m.Sparks[1].Obj->transform()->position().x, 6);
   EXPECT_FLOAT_EQ(m.Sparks[2].Obj->transform()->position().x, 2);
+}
+
+// Cars leaving their rails in play (wheels on, a physical body meeting the city, a rejoin chain of
+// route builds, sparks) use room made when they spawned: the first hits of the game allocate nothing.
+TEST_F(TrafficCity, CarsKnockedOffTheirRailsInPlayAllocateNothing) {
+  if (!alloc::Available()) GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+  Spawn(100);
+  Frames(60);
+  TrafficLaneManager& m = manager();
+  std::vector<AICarHandler*> near;
+  for (int id = 0; id < 100; ++id)
+    if (m.Slots[static_cast<size_t>(id)].CalculationMode < 2) near.push_back(Handler(id));
+  ASSERT_GE(near.size(), 8u);
+  const int offBefore = m.OffRoadCount();
+  const alloc::Scope allocations;
+  for (size_t k = 0; k < 8; ++k) near[k]->OnWeaponAttack(0);
+  Frames(10);
+  const int offAfter = m.OffRoadCount();
+  int chains = 0;
+  for (size_t k = 0; k < 8; ++k) chains += near[k]->PendingRejoinDelays();
+  Frames(600);
+  const long long allocated = allocations.count();
+  int routes = 0;
+  for (size_t k = 0; k < 8; ++k) routes += near[k]->PathData.HasPathGenerated ? 1 : 0;
+  EXPECT_EQ(allocated, 0);
+  EXPECT_GE(offAfter, offBefore + 6) << "the knocked cars left their rails";
+  EXPECT_GE(chains, 6) << "and started their rejoin chains";
+  EXPECT_GE(routes, 6) << "which built their routes";
 }
 
 TEST_F(TrafficCity, DespawnRemovesEveryCar) {
