@@ -6,6 +6,8 @@
 //   step) costs at most 0.75 ms, with no heap allocation in steady play (allocs/frame 0).
 // - BM_TrafficScale/100/4 and /1000/12: the same lane work on street grids that grow with the
 //   traffic (as many cars per street); 1,000 cars cost at most 10 times what 100 cost.
+// - BM_TrafficCityScale/100 and /1000: the game's city with 100 cars and with as many as its lanes
+//   hold (up to 1,000; the counter says how many): at most 10 times as much.
 // - BM_RejoinChains: 50 route builds under way at once cost at most 0.1 ms a frame.
 // - BM_TrafficDrivingPerCar against BM_DetourCrowdPerAgent: our driving AI with its route building
 //   per car (one tick, one physics step and one build step), and DetourCrowd's update per agent
@@ -16,6 +18,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -44,7 +47,7 @@ struct TrafficCity {
   TrafficLaneManager* manager = nullptr;
   GameObject* player = nullptr;
 
-  explicit TrafficCity(int cars, int offRoad) {
+  TrafficCity() {
     rt->RegisterScene({1, "GameScene", [](Runtime& r) {
                          GameSceneContext ctx{r};
                          ctx.world = MakeObject(r, "World", nullptr);
@@ -56,6 +59,8 @@ struct TrafficCity {
     player = rt->CreateGameObject("Player");
     player->transform()->SetPosition({0, 0.5f, -40});
     manager->AddMonitoredTransform(player->transform());
+  }
+  TrafficCity(int cars, int offRoad) : TrafficCity() {
     for (int i = 0; i < cars; ++i) manager->SpawnRandomVehicle(-1, -1);
     Frames(30);
     // Knock the nearest cars off their rails; their routes start 2 s later.
@@ -94,6 +99,34 @@ void BM_TrafficFrame(benchmark::State& state) {
 BENCHMARK(BM_TrafficFrame)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("Traffic frame: 100 cars in the city, 20 or more off their rails", "ms", AtMost(0.75), TimeOf("BM_TrafficFrame"));
 QM_BENCH_FIGURE("Heap allocations per traffic frame", "allocs", AtMost(0), CounterOf("BM_TrafficFrame", "allocs/frame"));
+
+// How many cars the city's lanes hold: requests are made until one finds no room. Every city starts
+// from the same seed, so a city given that many requests before its first frame places them all.
+int CityCapacity() {
+  static const int capacity = [] {
+    TrafficCity city;
+    int placed = 0;
+    for (; placed < 5000; ++placed) {
+      city.manager->SpawnRandomVehicle(-1, -1);
+      if (city.manager->PendingSpawns() > 0) break;
+    }
+    return placed;
+  }();
+  return capacity;
+}
+
+// The city with 100 cars, and with 1,000 or as many as its lanes hold, all on their rails.
+void BM_TrafficCityScale(benchmark::State& state) {
+  const int cars = std::min(static_cast<int>(state.range(0)), CityCapacity());
+  TrafficCity city(cars, 0);
+  if (city.manager->ActiveVehicleCount() != cars) return state.SkipWithError("the city did not take every car");
+  for (auto _ : state) city.rt->RunFrame();
+  state.counters["cars"] = cars;
+  state.counters["tier0-2"] = cars - city.manager->TierCount(3);
+}
+BENCHMARK(BM_TrafficCityScale)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+QM_BENCH_FIGURE("Traffic frame of the city full (1,000 cars or all it holds) against 100", "x", AtMost(10),
+                Ratio(TimeOf("BM_TrafficCityScale/1000"), TimeOf("BM_TrafficCityScale/100")));
 
 // A square grid of `streets` x `streets` streets 80 m apart with the player in its middle: no
 // colliders but a ground, so the frame is the lane manager's and the ticks' work. The grid grows

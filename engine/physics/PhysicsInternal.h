@@ -42,6 +42,8 @@ struct ObjInfo {
   BodyRec* body = nullptr;       // for BodySolid and BodyTrigger
   ColliderRec* collider = nullptr;  // for everything but BodySolid (a compound of many)
   btCollisionObject* object = nullptr;
+  // Bounds the query grid files it by: Bullet's for objects in its world, our own for the others.
+  btVector3 lo{0, 0, 0}, hi{0, 0, 0};
   // Place in the query grid.
   bool inGrid = false;
   bool outside = false;
@@ -104,7 +106,10 @@ struct BodyRec {
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   CollisionDetectionMode ccd = CollisionDetectionMode::Discrete;
   bool needsBuild = true;
-  bool inWorld = false;
+  bool inWorld = false;          // built and stepped, and seen by queries
+  // In Bullet's world too. A kinematic body with collision detection off is not: nothing can touch
+  // it, so Bullet would only keep its bounds up to date (our step gives it its velocity).
+  bool inBullet = false;
   uint32_t layerSet = 0;         // layers of its solid colliders
   uint32_t collideMask = 0;      // layers those collide with
   uint64_t stamp = 0;
@@ -240,6 +245,8 @@ struct Impl final : btOverlapFilterCallback {
   void AddToWorld(ObjInfo& info);
   // Bullet's bounds of the object follow its pose, and the query grid its bounds.
   void Moved(ObjInfo& info);
+  void RefreshBounds(ObjInfo& info) const;
+  static bool BulletSees(const BodyRec& b) { return !b.kinematic || b.detect; }
   void PrepareQueries();
   void PlaceStatic(ColliderRec& r);
   void PlaceTriggers(BodyRec& b);
@@ -248,6 +255,7 @@ struct Impl final : btOverlapFilterCallback {
   void PullPose(BodyRec& b, float dt);
   void PullCollider(ColliderRec& r);
   void Integrate(float dt);
+  void SaveKinematicStates(float dt);
   void PushTransforms();
   void ClampFastBodies();
   // Room in the contact and event buffers, and in Bullet, for what the bodies in the world can touch.

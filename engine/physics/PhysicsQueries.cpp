@@ -1,5 +1,5 @@
-// Scene queries: ray casts and sphere casts through Bullet's broadphase with our layer and trigger
-// filters, and sphere overlaps walked directly over the broadphase tree so they allocate nothing.
+// Scene queries: ray casts, sphere casts and sphere overlaps walked over the query grid with our layer
+// and trigger filters, so they allocate nothing and see the bodies kept out of Bullet's world too.
 #include <algorithm>
 #include <cmath>
 

@@ -91,7 +91,7 @@ Impl::Impl(PhysicsWorld& w)
 
 Impl::~Impl() {
   for (auto& b : bodies)
-    if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+    if (b->inBullet) dynamics.removeRigidBody(b->body.get());
   for (auto& c : colliders)
     if (c->object && c->object->getBroadphaseHandle()) dynamics.removeCollisionObject(c->object.get());
   for (auto& c : colliders) c->collider->rec_ = nullptr;
@@ -154,6 +154,7 @@ void Impl::ResolveBody(ColliderRec& r) {
 }
 
 void Impl::AddToWorld(ObjInfo& info) {
+  RefreshBounds(info);
   const bool trigger = IsTriggerKind(info.kind);
   const uint32_t layers = info.kind == ObjKind::BodySolid ? info.body->layerSet : 1u << info.collider->layer;
   grid.Insert(info, layers, trigger);
@@ -161,10 +162,26 @@ void Impl::AddToWorld(ObjInfo& info) {
 }
 
 void Impl::Moved(ObjInfo& info) {
-  if (!info.object || !info.object->getBroadphaseHandle()) return;
-  dynamics.updateSingleAabb(info.object);
+  if (!info.object) return;
+  if (info.object->getBroadphaseHandle()) dynamics.updateSingleAabb(info.object);
+  else if (!info.inGrid) return;
+  RefreshBounds(info);
   grid.Update(info);
   if (!info.body && info.outside) gridRebuild = true;
+}
+
+void Impl::RefreshBounds(ObjInfo& info) const {
+  const btCollisionObject& o = *info.object;
+  if (const btBroadphaseProxy* p = o.getBroadphaseHandle()) {
+    info.lo = p->m_aabbMin;
+    info.hi = p->m_aabbMax;
+    return;
+  }
+  // What Bullet would give a static or kinematic object: its shape's bounds and the contact margin.
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), info.lo, info.hi);
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  info.lo -= margin;
+  info.hi += margin;
 }
 
 void Impl::PrepareQueries() {
@@ -176,8 +193,8 @@ void Impl::PrepareQueries() {
 
 void Impl::RemoveBodyFromWorld(BodyRec& b) {
   grid.Remove(b.info);
-  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-  b.inWorld = false;
+  if (b.inBullet) dynamics.removeRigidBody(b.body.get());
+  b.inWorld = b.inBullet = false;
   if (b.compound)
     while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
   for (ColliderRec* s : b.solids) s->childIndex = -1;
@@ -186,9 +203,9 @@ void Impl::RemoveBodyFromWorld(BodyRec& b) {
 }
 
 void Impl::RemoveObject(ColliderRec& r) {
-  if (!r.object || !r.object->getBroadphaseHandle()) return;
+  if (!r.object) return;
   grid.Remove(r.info);
-  dynamics.removeCollisionObject(r.object.get());
+  if (r.object->getBroadphaseHandle()) dynamics.removeCollisionObject(r.object.get());
 }
 
 void Impl::DetachFromBody(ColliderRec& r) {
@@ -313,6 +330,7 @@ void Impl::PlaceStatic(ColliderRec& r) {
 }
 
 void Impl::PlaceTriggers(BodyRec& b) {
+  if (b.triggers.empty()) return;
   const btTransform frame = BodyFrame(b);
   for (ColliderRec* r : b.triggers) {
     if (!r->object) continue;
@@ -394,8 +412,8 @@ void Impl::BuildBody(BodyRec& b) {
   btVector3 v = existed ? b.body->getLinearVelocity() : ToBt(rb.velocity_);
   btVector3 w = existed ? b.body->getAngularVelocity() : AxialToBt(rb.angularVelocity_);
   grid.Remove(b.info);
-  if (b.inWorld) dynamics.removeRigidBody(b.body.get());
-  b.inWorld = false;
+  if (b.inBullet) dynamics.removeRigidBody(b.body.get());
+  b.inWorld = b.inBullet = false;
   for (ColliderRec* t : b.triggers) RemoveObject(*t);
   if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false);
 
@@ -426,8 +444,9 @@ void Impl::BuildBody(BodyRec& b) {
   btRigidBody& body = *b.body;
   Place(body, ToBt(b.pos, b.rot) * b.comShift);
   body.setGravity(btVector3(0, 0, 0));
-  dynamics.addRigidBody(&body);
   b.inWorld = true;
+  b.inBullet = BulletSees(b);
+  if (b.inBullet) dynamics.addRigidBody(&body);
   if (b.kinematic) {
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
@@ -440,8 +459,11 @@ void Impl::BuildBody(BodyRec& b) {
   }
   AddToWorld(b.info);
   PlaceTriggers(b);
-  for (ColliderRec* tr : b.triggers)
-    if (tr->object) dynamics.addCollisionObject(tr->object.get()), AddToWorld(tr->info);
+  for (ColliderRec* tr : b.triggers) {
+    if (!tr->object) continue;
+    if (b.inBullet) dynamics.addCollisionObject(tr->object.get());
+    AddToWorld(tr->info);
+  }
 }
 
 void Impl::Flush() {
@@ -659,6 +681,18 @@ void Impl::ClampFastBodies() {
     t.setOrigin(b.ccdStart + dir * std::max(0.0f, travel));
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
+  }
+}
+
+void Impl::SaveKinematicStates(float dt) {
+  // Bullet gives the kinematic bodies in its world the velocity of their move as it steps; the
+  // ones outside it get theirs the same way (one standing still at rest already has it).
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld || b.inBullet || !b.kinematic) continue;
+    btRigidBody& body = *b.body;
+    if (!b.moved && body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero()) continue;
+    body.saveKinematicState(dt);
   }
 }
 
@@ -1010,6 +1044,7 @@ void PhysicsWorld::FixedStep(float dt) {
     m.PlaceTriggers(*b);
     b->ccdStart = b->body->getCenterOfMassPosition();
   }
+  m.SaveKinematicStates(dt);
   g_steppingWorld = this;
   m.dynamics.stepSimulation(dt, 0, dt);
   g_steppingWorld = nullptr;

@@ -11,9 +11,8 @@ constexpr float kFootprintSlack = 4.0f;  // metres: a body at 200 m/s sweeps thi
 }  // namespace
 
 GridEntry QueryGrid::MakeEntry(ObjInfo& o) const {
-  const btBroadphaseProxy* p = o.object->getBroadphaseHandle();
   GridEntry e;
-  for (int i = 0; i < 3; ++i) e.lo[i] = p->m_aabbMin[i], e.hi[i] = p->m_aabbMax[i];
+  for (int i = 0; i < 3; ++i) e.lo[i] = o.lo[i], e.hi[i] = o.hi[i];
   e.layers = o.layers;
   e.trigger = o.trigger ? 1u : 0u;
   e.object = &o;
@@ -22,9 +21,8 @@ GridEntry QueryGrid::MakeEntry(ObjInfo& o) const {
 
 bool QueryGrid::CellRange(const ObjInfo& o, int r[4]) const {
   if (nx_ == 0) return false;
-  const btBroadphaseProxy* p = o.object->getBroadphaseHandle();
-  const float lx = (p->m_aabbMin.x() - x0_) / cell_, lz = (p->m_aabbMin.z() - z0_) / cell_;
-  const float hx = (p->m_aabbMax.x() - x0_) / cell_, hz = (p->m_aabbMax.z() - z0_) / cell_;
+  const float lx = (o.lo.x() - x0_) / cell_, lz = (o.lo.z() - z0_) / cell_;
+  const float hx = (o.hi.x() - x0_) / cell_, hz = (o.hi.z() - z0_) / cell_;
   if (!(lx >= 0 && lz >= 0 && hx < nx_ && hz < nz_)) return false;  // also catches NaN
   r[0] = static_cast<int>(lx), r[1] = static_cast<int>(lz), r[2] = static_cast<int>(hx), r[3] = static_cast<int>(hz);
   return (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= kMaxObjectCells;
@@ -34,8 +32,7 @@ size_t QueryGrid::Footprint(const ObjInfo& o) const {
   if (nx_ == 0) return 1;
   // Any rotation of the object stays within its bounds' diagonal; the slack covers the sweep
   // Bullet adds to the bounds of a fast body.
-  const btBroadphaseProxy* p = o.object->getBroadphaseHandle();
-  const float reach = (p->m_aabbMax - p->m_aabbMin).length() + kFootprintSlack;
+  const float reach = (o.hi - o.lo).length() + kFootprintSlack;
   if (!std::isfinite(reach)) return 1;
   const size_t side = static_cast<size_t>(std::ceil(reach / cell_)) + 1;
   return std::min<size_t>(side * side, kMaxObjectCells);
@@ -116,7 +113,7 @@ void QueryGrid::Unplace(ObjInfo& o) {
 }
 
 void QueryGrid::Insert(ObjInfo& o, uint32_t layers, bool trigger) {
-  if (o.inGrid || !o.object || !o.object->getBroadphaseHandle()) return;
+  if (o.inGrid || !o.object) return;
   o.inGrid = true;
   o.layers = layers;
   o.trigger = trigger;
@@ -170,8 +167,8 @@ void QueryGrid::Rebuild() {
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (ObjInfo* o : all_) {
     if (o->body) continue;
-    lo.setMin(o->object->getBroadphaseHandle()->m_aabbMin);
-    hi.setMax(o->object->getBroadphaseHandle()->m_aabbMax);
+    lo.setMin(o->lo);
+    hi.setMax(o->hi);
   }
   for (ObjInfo* o : all_) Unplace(*o);
   outside_.clear();

@@ -32,7 +32,7 @@ struct GridFilter {
 
 class QueryGrid {
  public:
-  // The object must be in Bullet's world (its bounds are read from its broadphase proxy).
+  // Objects are filed by their bounds (ObjInfo::lo, hi), which must be set.
   void Insert(ObjInfo& o, uint32_t layers, bool trigger);
   void Remove(ObjInfo& o);
   // The object's bounds changed: refresh the copies and move it between cells if needed.

@@ -1,7 +1,9 @@
 // Rigid-body semantics: drag, force modes, torque about own axes, explosions, kinematic bodies,
 // constraints, centre of mass, sleeping and teleports.
 #include <functional>
+#include <string>
 
+#include "engine/physics/PhysicsInternal.h"
 #include "tests/unit/PhysicsTestKit.h"
 
 namespace qm {
@@ -227,6 +229,62 @@ TEST_F(PhysicsBody, TeleportPutsTheBodyAtRestWhileAPlainMoveKeepsItsVelocity) {
   EXPECT_EQ(rb->velocity(), Vector3::zero());
   Frames(1);
   ExpectNear(rb->transform()->position(), {-20, 5, 0}, 1e-4f);
+}
+
+// Nothing can touch a kinematic body with collision detection off, so it leaves Bullet's world; the
+// queries still see it where it is, its moves still give it a velocity, and it comes back in place
+// and at rest. A dynamic body with detection off stays with Bullet, which moves it.
+TEST_F(PhysicsBody, KinematicBodiesWithoutCollisionsLeaveBulletButNotTheQueries) {
+  Ground();
+  GameObject* car = Object("Car", {0, 1, 0});
+  Box(car, {2, 1.5f, 4});
+  Box(Object("Sensor", {0, 0, 3}, {}, car->transform()), {2, 1, 2})->SetIsTrigger(true);
+  auto* rb = car->AddComponent<Rigidbody>();
+  rb->SetIsKinematic(true);
+  auto* log = car->AddComponent<testkit::ContactLog>();
+  Rigidbody* crate = BoxBody("Crate", {0, 0.5f, 12});
+  Rigidbody* ghost = BoxBody("Ghost", {10, 2, 0});
+  ghost->SetDetectCollisions(false);
+  Seconds(1);
+  const btCollisionWorld& bullet = world().impl().dynamics;
+  const int withCar = bullet.getNumCollisionObjects();
+  EXPECT_LT(ghost->transform()->position().y, -0.5f) << "the dynamic body falls through the ground";
+
+  rb->SetDetectCollisions(false);
+  Frames(1);
+  EXPECT_EQ(bullet.getNumCollisionObjects(), withCar - 2) << "the car and its trigger left Bullet";
+  log->Clear();
+  auto found = [](Vector3 at, QueryTriggerInteraction q) {
+    RaycastHit hit;
+    return Physics::Raycast(at + Vector3{0, 5, 0}, {0, -1, 0}, hit, 10, ~0, q) ? hit.collider->gameObject()->name : std::string("-");
+  };
+  for (int i = 0; i < 150; ++i) {  // 5 m/s, through the crate
+    car->transform()->Translate({0, 0, 0.1f});
+    Frames(1);
+    if (i != 20) continue;
+    const Vector3 at = car->transform()->position();
+    EXPECT_EQ(found(at, QueryTriggerInteraction::Ignore), "Car") << "rays";
+    EXPECT_EQ(found(at + Vector3{0, 0, 3}, QueryTriggerInteraction::Collide), "Sensor") << "its trigger";
+    Collider* near[4];
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc(at + Vector3{0, 0, 3}, 0.5f, near, ~0, QueryTriggerInteraction::Collide), 1);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::SphereCast(at + Vector3{5, 0, 0}, 0.3f, {-1, 0, 0}, hit, 10, ~0, QueryTriggerInteraction::Ignore));
+    EXPECT_NEAR(rb->velocity().z, 5.0f, 1e-3f) << "the velocity of its move";
+  }
+  EXPECT_TRUE(log->entries.empty()) << "no contact or trigger event";
+  ExpectNear(crate->transform()->position(), {0, 0.5f, 12}, 0.01f, "the crate was not pushed");
+
+  rb->SetDetectCollisions(true);
+  Frames(1);
+  EXPECT_EQ(bullet.getNumCollisionObjects(), withCar);
+  ExpectNear(car->transform()->position(), {0, 1, 15}, 1e-4f, "back in place");
+  EXPECT_EQ(rb->velocity(), Vector3::zero()) << "and at rest";
+  for (int i = 0; i < 60; ++i) {
+    car->transform()->Translate({0, 0, -0.1f});
+    Frames(1);
+  }
+  EXPECT_EQ(log->Count("CollisionEnter"), 1);
+  EXPECT_LT(crate->transform()->position().z, 10.0f) << "and pushes again";
 }
 
 TEST_F(PhysicsBody, ADynamicBodyBelowAnotherMovesOnItsOwn) {
