@@ -27,10 +27,16 @@ const Entry* FindByName(const std::vector<Entry>& entries, std::string_view name
   return it != entries.end() && it->name == name ? &*it : nullptr;
 }
 
-// Runs an object's Reflect() again for one field or entry point that only it can reach.
+bool SameOverload(const MethodDesc& a, const MethodDesc& b) {
+  return a.signature && b.signature ? *a.signature == *b.signature : a.arity == b.arity;
+}
+
+// Runs an object's Reflect() again for one field or entry point that only it can reach; of
+// overloads, the one like `overload` (any, without one).
 class NameFinder final : public Reflector {
  public:
-  NameFinder(std::string_view name, FieldUse* use, const CallArgs* call) : name_(name), use_(use), call_(call) {}
+  NameFinder(std::string_view name, FieldUse* use, const CallArgs* call, const MethodDesc* overload = nullptr)
+      : name_(name), use_(use), call_(call), overload_(overload) {}
   bool found = false;
 
  protected:
@@ -45,6 +51,7 @@ class NameFinder final : public Reflector {
     (*use_)(h);
   }
   void OnMethod(void* owner, const MethodDesc& m) override {
+    if (overload_ && !SameOverload(m, *overload_)) return;
     found = true;
     m.call(owner, m.fn, *call_);
   }
@@ -53,12 +60,14 @@ class NameFinder final : public Reflector {
   std::string_view name_;
   FieldUse* use_;
   const CallArgs* call_;
+  const MethodDesc* overload_;
 };
 
 }  // namespace
 
 // Collects a type's table from one run of Reflect() on a sample object. The first declaration of a
-// name wins, so a subclass that still runs its base's Reflect() itself changes nothing.
+// name wins (of an entry point: of a name and parameter list, so overloads are kept), so a subclass
+// that still runs its base's Reflect() itself changes nothing.
 class TypeDescriptor::Builder final : public Reflector {
  public:
   Builder(TypeDescriptor& d, void* sample, const void* start, size_t size)
@@ -94,7 +103,9 @@ class TypeDescriptor::Builder final : public Reflector {
     }
   }
   void OnMethod(void* owner, const MethodDesc& m) override {
-    if (FindDeclared(d_.methods_, m.name)) return;
+    if (std::any_of(d_.methods_.begin(), d_.methods_.end(),
+                    [&](const MethodEntry& e) { return e.name == m.name && SameOverload(e.desc, m); }))
+      return;
     MethodEntry& e = d_.methods_.emplace_back();
     e.name = m.name;
     e.desc = m;
@@ -124,7 +135,9 @@ TypeDescriptor::TypeDescriptor(std::string typeName, void* sample, const void* s
   reflect_(sample, builder);
   auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
   std::sort(fields_.begin(), fields_.end(), byName);
-  std::sort(methods_.begin(), methods_.end(), byName);
+  std::stable_sort(methods_.begin(), methods_.end(), [](const MethodEntry& a, const MethodEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.desc.arity < b.desc.arity;
+  });
   // Names handed over may not outlive Reflect(); the table's own copies stay put from now on.
   for (FieldEntry& e : fields_) e.desc.name = e.name.c_str();
   for (MethodEntry& e : methods_) e.desc.name = e.name.c_str();
@@ -176,14 +189,58 @@ size_t TypeDescriptor::Arity(const MethodEntry& m) const { return m.desc.arity; 
 bool TypeDescriptor::Callable(const MethodEntry& m) const { return !m.elsewhere && m.offset == 0; }
 const MethodDesc& TypeDescriptor::Desc(const MethodEntry& m) const { return m.desc; }
 
+const TypeDescriptor::MethodEntry* TypeDescriptor::ResolveMethod(std::string_view name, const CallArgs& args) const {
+  const MethodEntry* first = FindMethod(name);
+  if (!first) return nullptr;
+  const MethodEntry* end = methods_.data() + methods_.size();
+  const MethodEntry* last = first;
+  while (last != end && last->name == name) ++last;
+  if (last - first == 1) return first;  // its own call says what does not fit
+  std::vector<const MethodEntry*> sameCount;
+  std::vector<size_t> counts;
+  for (const MethodEntry* m = first; m != last; ++m) {
+    if (m->desc.arity == args.args.size()) sameCount.push_back(m);
+    if (counts.empty() || counts.back() != m->desc.arity) counts.push_back(m->desc.arity);
+  }
+  if (sameCount.empty()) {
+    std::string takes;
+    for (size_t i = 0; i < counts.size(); ++i)
+      takes += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+    throw BadArguments{"its overloads take " + takes + " argument(s), got " + std::to_string(args.args.size())};
+  }
+  if (sameCount.size() == 1) {
+    try {
+      sameCount[0]->desc.check(args);
+    } catch (const BadArguments& b) {
+      throw BadArguments{"its overload of " + std::to_string(args.args.size()) + " argument(s): " + b.why};
+    }
+    return sameCount[0];
+  }
+  std::vector<const MethodEntry*> fit;
+  std::string misfits;
+  for (const MethodEntry* m : sameCount) {
+    try {
+      m->desc.check(args);
+      fit.push_back(m);
+    } catch (const BadArguments& b) {
+      misfits += (misfits.empty() ? "" : "; ") + b.why;
+    }
+  }
+  if (fit.size() == 1) return fit[0];
+  const std::string n = std::to_string(sameCount.size()), k = std::to_string(args.args.size());
+  if (fit.empty()) throw BadArguments{"none of its " + n + " overloads of " + k + " argument(s) reads them (" + misfits + ")"};
+  throw BadArguments{"ambiguous: the arguments read as " + std::to_string(fit.size()) + " of its overloads of " + k +
+                     " argument(s)"};
+}
+
 void TypeDescriptor::Call(void* owner, const MethodEntry& m, const CallArgs& args) const {
   if (!m.elsewhere) return m.desc.call(At(owner, m.offset), m.desc.fn, args);
-  NameFinder finder(m.name, nullptr, &args);
+  NameFinder finder(m.name, nullptr, &args, &m.desc);
   reflect_(owner, finder);
 }
 
 bool TypeDescriptor::CallByName(void* owner, std::string_view name, const CallArgs& args) const {
-  if (const MethodEntry* m = FindMethod(name)) {
+  if (const MethodEntry* m = ResolveMethod(name, args)) {
     Call(owner, *m, args);
     return true;
   }
