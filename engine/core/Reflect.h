@@ -97,6 +97,7 @@ struct FieldHandle {
   // clip has that name).
   const std::string* (*assetName)(void*) = nullptr;
   bool (*setAsset)(void*, const std::string& name) = nullptr;
+  const char* assetKind = "asset";
   // A property: `ptr` (or what lies below it) is a copy of its value, and a write to it is finished
   // by handing the copy to the setter.
   void (*commit)(void* owner, void* value) = nullptr;
@@ -188,6 +189,8 @@ bool ParseBool(const std::string& s, bool& out);
 bool ParseVector3(const std::string& s, Vector3& out);  // "x,y,z"
 bool ParseVector2(const std::string& s, Vector2& out);  // "x,y"
 const AudioClip* FindClipByName(const std::string& name);
+// A texture that a live component holds under that name (see TextureSource); false for none.
+bool FindTextureByName(const std::string& name, std::shared_ptr<const Texture>& out);
 
 namespace detail {
 
@@ -579,13 +582,23 @@ FieldHandle Reflector::Handle(T& v) {
       auto* p = v.get();
       h = Handle(p);
     } else {
-      // A shared asset (a texture): shown by name.
+      // A shared asset: shown by name; a texture is also written by name.
       h.kind = FieldKind::Asset;
-      h.readOnly = true;
       h.assetName = [](void* p) -> const std::string* {
         auto* a = static_cast<T*>(p)->get();
         return a ? &a->name : nullptr;
       };
+      if constexpr (std::is_same_v<T, std::shared_ptr<const Texture>>) {
+        h.assetKind = "texture";
+        h.setAsset = [](void* p, const std::string& name) {
+          std::shared_ptr<const Texture> texture;
+          if (name != "null" && !FindTextureByName(name, texture)) return false;
+          *static_cast<T*>(p) = std::move(texture);
+          return true;
+        };
+      } else {
+        h.readOnly = true;
+      }
     }
   } else if constexpr (std::is_pointer_v<T> && std::is_const_v<std::remove_pointer_t<T>>) {
     // Assets (clips, textures, templates): shown by name.
@@ -595,6 +608,7 @@ FieldHandle Reflector::Handle(T& v) {
       return a ? &a->name : nullptr;
     };
     if constexpr (std::is_same_v<T, const AudioClip*>) {
+      h.assetKind = "clip";
       h.setAsset = [](void* p, const std::string& name) {
         const AudioClip* clip = name == "null" ? nullptr : FindClipByName(name);
         if (!clip && name != "null") return false;
