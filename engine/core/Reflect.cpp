@@ -189,48 +189,60 @@ size_t TypeDescriptor::Arity(const MethodEntry& m) const { return m.desc.arity; 
 bool TypeDescriptor::Callable(const MethodEntry& m) const { return !m.elsewhere && m.offset == 0; }
 const MethodDesc& TypeDescriptor::Desc(const MethodEntry& m) const { return m.desc; }
 
-const TypeDescriptor::MethodEntry* TypeDescriptor::ResolveMethod(std::string_view name, const CallArgs& args) const {
+std::span<const TypeDescriptor::MethodEntry> TypeDescriptor::Overloads(std::string_view name) const {
   const MethodEntry* first = FindMethod(name);
-  if (!first) return nullptr;
-  const MethodEntry* end = methods_.data() + methods_.size();
+  if (!first) return {};
   const MethodEntry* last = first;
-  while (last != end && last->name == name) ++last;
-  if (last - first == 1) return first;  // its own call says what does not fit
-  std::vector<const MethodEntry*> sameCount;
-  std::vector<size_t> counts;
-  for (const MethodEntry* m = first; m != last; ++m) {
-    if (m->desc.arity == args.args.size()) sameCount.push_back(m);
-    if (counts.empty() || counts.back() != m->desc.arity) counts.push_back(m->desc.arity);
+  while (last != methods_.data() + methods_.size() && last->name == name) ++last;
+  return {first, last};
+}
+
+namespace {
+
+// Whether the texts read as the parameters of `m`; the reason when they do not.
+bool Reads(const TypeDescriptor::MethodEntry& m, const CallArgs& args, std::string* why) {
+  try {
+    m.desc.check(args);
+    return true;
+  } catch (const BadArguments& b) {
+    if (why) *why += (why->empty() ? "" : "; ") + b.why;
+    return false;
   }
-  if (sameCount.empty()) {
-    std::string takes;
-    for (size_t i = 0; i < counts.size(); ++i)
-      takes += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
-    throw BadArguments{"its overloads take " + takes + " argument(s), got " + std::to_string(args.args.size())};
+}
+
+// "0, 1 or 2": the argument counts the overloads take (they are sorted by it).
+std::string CountsTaken(std::span<const TypeDescriptor::MethodEntry> overloads) {
+  std::string counts;
+  for (size_t i = 0; i < overloads.size(); ++i) {
+    if (i > 0 && overloads[i].desc.arity == overloads[i - 1].desc.arity) continue;
+    const bool lastCount = i + 1 == overloads.size() || overloads.back().desc.arity == overloads[i].desc.arity;
+    counts += (counts.empty() ? "" : lastCount ? " or " : ", ") + std::to_string(overloads[i].desc.arity);
   }
-  if (sameCount.size() == 1) {
-    try {
-      sameCount[0]->desc.check(args);
-    } catch (const BadArguments& b) {
-      throw BadArguments{"its overload of " + std::to_string(args.args.size()) + " argument(s): " + b.why};
-    }
-    return sameCount[0];
+  return counts;
+}
+
+}  // namespace
+
+const TypeDescriptor::MethodEntry* TypeDescriptor::ResolveMethod(std::string_view name, const CallArgs& args) const {
+  std::span<const MethodEntry> overloads = Overloads(name);
+  if (overloads.size() <= 1) return overloads.empty() ? nullptr : &overloads[0];  // its own call says what does not fit
+  const size_t k = args.args.size();
+  size_t sameCount = 0, fits = 0;
+  const MethodEntry* chosen = nullptr;
+  for (const MethodEntry& m : overloads) {
+    if (m.desc.arity != k) continue;
+    ++sameCount;
+    if (Reads(m, args, nullptr) && ++fits == 1) chosen = &m;
   }
-  std::vector<const MethodEntry*> fit;
-  std::string misfits;
-  for (const MethodEntry* m : sameCount) {
-    try {
-      m->desc.check(args);
-      fit.push_back(m);
-    } catch (const BadArguments& b) {
-      misfits += (misfits.empty() ? "" : "; ") + b.why;
-    }
-  }
-  if (fit.size() == 1) return fit[0];
-  const std::string n = std::to_string(sameCount.size()), k = std::to_string(args.args.size());
-  if (fit.empty()) throw BadArguments{"none of its " + n + " overloads of " + k + " argument(s) reads them (" + misfits + ")"};
-  throw BadArguments{"ambiguous: the arguments read as " + std::to_string(fit.size()) + " of its overloads of " + k +
-                     " argument(s)"};
+  if (fits == 1) return chosen;
+  const std::string of = " of " + std::to_string(k) + " argument(s)";
+  if (sameCount == 0) throw BadArguments{"its overloads take " + CountsTaken(overloads) + " argument(s), got " + std::to_string(k)};
+  if (fits > 1) throw BadArguments{"ambiguous: the arguments read as " + std::to_string(fits) + " of its overloads" + of};
+  std::string why;
+  for (const MethodEntry& m : overloads)
+    if (m.desc.arity == k) Reads(m, args, &why);
+  if (sameCount == 1) throw BadArguments{"its overload" + of + ": " + why};
+  throw BadArguments{"none of its " + std::to_string(sameCount) + " overloads" + of + " reads them (" + why + ")"};
 }
 
 void TypeDescriptor::Call(void* owner, const MethodEntry& m, const CallArgs& args) const {

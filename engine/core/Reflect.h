@@ -684,6 +684,8 @@ class TypeDescriptor {
   // the one whose parameters the texts read as. Null when there is none of that name; throws
   // BadArguments when no overload fits the texts, or several do.
   const MethodEntry* ResolveMethod(std::string_view name, const CallArgs& args) const;
+  // Every entry point of that name, by the number of their arguments.
+  std::span<const MethodEntry> Overloads(std::string_view name) const;
   size_t Arity(const MethodEntry& m) const;
   // Whether the entry point can be called later from its table entry alone (a delayed call).
   bool Callable(const MethodEntry& m) const;
