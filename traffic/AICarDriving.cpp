@@ -124,7 +124,7 @@ void AICarHandler::AIInputCalculation(Vector3 SourcePos, Vector3 TargetPos, floa
   float dt = Time::deltaTime();
   // Heading error: the bearing of the target minus the car's yaw, positive to the right.
   float theta = std::atan2(SourcePos.z - TargetPos.z, SourcePos.x - TargetPos.x);
-  float yaw = transform()->localEulerAngles().y;
+  float yaw = transform()->localRotation().eulerAngleY();
   float error = -FixDegrees(theta * 57.29578f + (yaw - 90));
   Distance = Vector3::Distance(SourcePos, TargetPos);
 

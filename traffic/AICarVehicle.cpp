@@ -71,7 +71,7 @@ void AICarHandler::TurnFrontWheel(size_t index, float dt) {
   Transform* wheel = Config.WheelTransforms[index].get();
   if (!wheel) return;
   float initialYaw = index < Config.FrontWheelsInitalRotations.size() ? Config.FrontWheelsInitalRotations[index].y : 0;
-  Quaternion target = Quaternion::Euler(wheel->localEulerAngles().x, initialYaw + Inputs.InputHorizontal * Config.MaxSteer, 0);
+  Quaternion target = Quaternion::Euler(wheel->localRotation().eulerAngleX(), initialYaw + Inputs.InputHorizontal * Config.MaxSteer, 0);
   wheel->SetLocalRotation(Quaternion::Lerp(wheel->localRotation(), target, Mathf::Clamp01(dt * 5)));
 }
 

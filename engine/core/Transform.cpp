@@ -80,8 +80,9 @@ Vector3 Transform::TransformPoint(Vector3 p) const {
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
   const WorldPose& w = World();
   Vector3 local = Quaternion::Inverse(w.rotation) * (p - w.position);
-  Vector3 s = w.scale;
-  return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+  // (An unscaled axis, nearly every one, needs no division.)
+  auto unscale = [](float v, float s) { return s == 1.0f ? v : s != 0 ? v / s : 0.0f; };
+  return {unscale(local.x, w.scale.x), unscale(local.y, w.scale.y), unscale(local.z, w.scale.z)};
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {

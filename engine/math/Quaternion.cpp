@@ -10,9 +10,29 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
   return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// Sine and cosine of half the angle, as AngleAxis takes them; none are computed for no angle (the
+// sine keeps the sign of a zero), which is what a turn about a single axis mostly has.
+void HalfAngle(float degrees, float& s, float& c) {
+  const float h = degrees * Mathf::Deg2Rad * 0.5f;
+  if (h == 0.0f) {
+    s = h, c = 1.0f;
+    return;
+  }
+  s = std::sin(h), c = std::cos(h);
+}
+
+}  // namespace
+
 Quaternion Quaternion::Euler(float ex, float ey, float ez) {
-  // z first, then x, then y: q = qy * qx * qz
-  return AngleAxis(ey, Vector3::up()) * AngleAxis(ex, Vector3::right()) * AngleAxis(ez, Vector3::forward());
+  // z first, then x, then y: q = qy * qx * qz, each the AngleAxis of a unit axis.
+  float sx, cx, sy, cy, sz, cz;
+  HalfAngle(ex, sx, cx);
+  HalfAngle(ey, sy, cy);
+  HalfAngle(ez, sz, cz);
+  const Quaternion qx{sx, 0.0f * sx, 0.0f * sx, cx}, qy{0.0f * sy, sy, 0.0f * sy, cy}, qz{0.0f * sz, 0.0f * sz, sz, cz};
+  return qy * qx * qz;
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {
@@ -24,39 +44,64 @@ Vector3 Quaternion::operator*(Vector3 v) const {
 Quaternion Quaternion::normalized() const {
   float m = std::sqrt(Dot(*this, *this));
   if (m < Mathf::Epsilon) return identity();
+#if defined(__GNUC__) || defined(__clang__)
+  // The four divisions at once: each lane is divided as the scalar division would divide it.
+  typedef float Lanes __attribute__((vector_size(16)));
+  const Lanes q = Lanes{x, y, z, w} / Lanes{m, m, m, m};
+  return {q[0], q[1], q[2], q[3]};
+#else
   return {x / m, y / m, z / m, w / m};
+#endif
 }
 
 static float Wrap360(float deg) {
-  float r = std::fmod(deg, 360.0f);
+  float r = deg > -360.0f && deg < 360.0f ? deg : std::fmod(deg, 360.0f);  // fmod leaves these as they are
   if (r < 0) r += 360.0f;
   if (r >= 359.9999f) r = 0.0f;
   return r;
 }
 
-Vector3 Quaternion::eulerAngles() const {
-  // Inverse of R = Ry * Rx * Rz. Matrix terms from the normalised quaternion.
-  Quaternion q = normalized();
-  float m12 = 2.0f * (q.y * q.z - q.w * q.x);  // row 1, col 2 of the rotation matrix
-  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
-  float ex = std::asin(sx);
-  float ey, ez;
-  if (std::fabs(sx) < 0.9999f) {
-    float m02 = 2.0f * (q.x * q.z + q.w * q.y);
-    float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
-    float m10 = 2.0f * (q.x * q.y + q.w * q.z);
-    float m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
-  } else {
-    // Gimbal lock: fold the roll into the yaw.
-    float m20 = 2.0f * (q.x * q.z - q.w * q.y);
-    float m00 = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
-    ey = std::atan2(-m20, m00);
-    ez = 0.0f;
+namespace {
+
+// The inverse of R = Ry * Rx * Rz, from the normalised quaternion's matrix terms, angle by angle.
+struct EulerTerms {
+  explicit EulerTerms(const Quaternion& self) : q(self.normalized()) {
+    const float m12 = 2.0f * (q.y * q.z - q.w * q.x);  // row 1, col 2 of the rotation matrix
+    sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
+    locked = !(std::fabs(sx) < 0.9999f);
   }
-  return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
+  float X() const { return Wrap360(std::asin(sx) * Mathf::Rad2Deg); }
+  float Y() const {
+    if (locked) {
+      // Gimbal lock: the roll is folded into the yaw.
+      const float m20 = 2.0f * (q.x * q.z - q.w * q.y);
+      const float m00 = 1.0f - 2.0f * (q.y * q.y + q.z * q.z);
+      return Wrap360(std::atan2(-m20, m00) * Mathf::Rad2Deg);
+    }
+    const float m02 = 2.0f * (q.x * q.z + q.w * q.y);
+    const float m22 = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    return Wrap360(std::atan2(m02, m22) * Mathf::Rad2Deg);
+  }
+  float Z() const {
+    if (locked) return Wrap360(0.0f * Mathf::Rad2Deg);
+    const float m10 = 2.0f * (q.x * q.y + q.w * q.z);
+    const float m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
+    return Wrap360(std::atan2(m10, m11) * Mathf::Rad2Deg);
+  }
+  Quaternion q;
+  float sx;
+  bool locked;
+};
+
+}  // namespace
+
+Vector3 Quaternion::eulerAngles() const {
+  const EulerTerms t(*this);
+  return {t.X(), t.Y(), t.Z()};
 }
+
+float Quaternion::eulerAngleX() const { return EulerTerms(*this).X(); }
+float Quaternion::eulerAngleY() const { return EulerTerms(*this).Y(); }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   Vector3 f = forward.normalized();

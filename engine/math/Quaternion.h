@@ -23,8 +23,10 @@ struct Quaternion {
   static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   static float Angle(Quaternion a, Quaternion b);
 
-  // Euler angles in degrees, each in [0, 360).
+  // Euler angles in degrees, each in [0, 360); the x and y of them computed alone.
   Vector3 eulerAngles() const;
+  float eulerAngleX() const;
+  float eulerAngleY() const;
   Quaternion normalized() const;
 
   Quaternion operator*(Quaternion o) const {
