@@ -47,6 +47,21 @@ TEST(Rotation, EulerAnglesRoundTripIntoZeroTo360) {
   ExpectNear(Quaternion::Euler(0, -90, 0).eulerAngles(), {0, 270, 0}, 1e-3f);
   // Straight down is a gimbal lock: the yaw still comes back.
   ExpectNear(Quaternion::Euler(90, 30, 0).eulerAngles(), {90, 30, 0}, 1e-2f);
+  // One angle alone is the same number as among all three.
+  for (Vector3 e : {Vector3{10, 20, 30}, Vector3{-30, -60, -90}, Vector3{90, 30, 0}, Vector3{-90, 200, 10}}) {
+    const Quaternion q = Quaternion::Euler(e);
+    EXPECT_EQ(q.eulerAngleX(), q.eulerAngles().x);
+    EXPECT_EQ(q.eulerAngleY(), q.eulerAngles().y);
+  }
+}
+
+TEST(Rotation, EulerAboutOneAxisIsThatAxisTurn) {
+  for (float a : {0.0f, 35.0f, -120.0f, 400.0f}) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(Quaternion::Euler(a, 0, 0), Quaternion::AngleAxis(a, Vector3::right()));
+    EXPECT_EQ(Quaternion::Euler(0, a, 0), Quaternion::AngleAxis(a, Vector3::up()));
+    EXPECT_EQ(Quaternion::Euler(0, 0, a), Quaternion::AngleAxis(a, Vector3::forward()));
+  }
 }
 
 TEST(Rotation, LookRotationFacesTheDirectionWithUpKeptUp) {
