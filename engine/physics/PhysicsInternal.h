@@ -48,8 +48,8 @@ struct ObjInfo {
   bool inGrid = false;
   bool outside = false;
   int cells[4] = {0, 0, -1, -1};  // x0, z0, x1, z1
-  int32_t node = -1;              // first of its nodes (objects with a body)
-  size_t footprint = 0;           // pool nodes reserved for it
+  int32_t node = -1;              // first of its places (objects with a body)
+  size_t footprint = 0;           // places reserved for it
   uint32_t seen = 0;
   size_t gridIndex = 0;
   uint32_t layers = 0;
@@ -303,14 +303,21 @@ template <class Test>
 void QueryGrid::VisitCell(size_t cell, Test&& test) {
   const Cell& c = cells_[cell];
   for (const GridEntry& e : c.statics) test(e);
-  for (int32_t n = c.moving; n != kNone; n = nodes_[static_cast<size_t>(n)].next) test(nodes_[static_cast<size_t>(n)].entry);
+  for (int32_t k = c.moving; k != kNone;) {
+    const Chunk& chunk = chunks_[static_cast<size_t>(k)];
+    for (int i = 0; i < chunk.count; ++i) test(chunk.entries[i]);
+    k = chunk.next;
+  }
 }
 
 template <class Test>
 void QueryGrid::VisitOutside(Test&& test) {
   for (const GridEntry& e : outside_) test(e);
-  for (int32_t n = outsideMoving_; n != kNone; n = nodes_[static_cast<size_t>(n)].next)
-    test(nodes_[static_cast<size_t>(n)].entry);
+  for (int32_t k = outsideMoving_; k != kNone;) {
+    const Chunk& chunk = chunks_[static_cast<size_t>(k)];
+    for (int i = 0; i < chunk.count; ++i) test(chunk.entries[i]);
+    k = chunk.next;
+  }
 }
 
 template <class Visit>

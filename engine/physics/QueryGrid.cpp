@@ -42,24 +42,65 @@ void QueryGrid::Reserve(ObjInfo& o) {
   nodesReserved_ -= o.footprint;
   o.footprint = o.body ? Footprint(o) : 0;
   nodesReserved_ += o.footprint;
-  if (nodes_.capacity() < nodesReserved_) nodes_.reserve(std::max(nodesReserved_, 2 * nodes_.capacity()));
+  auto grow = [](auto& v, size_t need) {
+    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  };
+  grow(places_, nodesReserved_);
+  // Every list's first chunk may be part-full; the others are full.
+  const size_t lists = static_cast<size_t>(nx_ * nz_) + 1;
+  grow(chunks_, nodesReserved_ / kChunkEntries + std::min(nodesReserved_, lists));
+}
+
+// A free record of the pool, or a new one (the pools have their room reserved).
+template <class T>
+int32_t QueryGrid::Take(std::vector<T>& pool, int32_t& free, int32_t T::*link) {
+  if (free == kNone) {
+    pool.push_back({});
+    return static_cast<int32_t>(pool.size() - 1);
+  }
+  const int32_t i = free;
+  free = pool[static_cast<size_t>(i)].*link;
+  return i;
 }
 
 void QueryGrid::Link(ObjInfo& o, const GridEntry& e, int32_t list) {
-  int32_t n = freeNodes_;
-  if (n != kNone) {
-    freeNodes_ = nodes_[static_cast<size_t>(n)].next;
-  } else {
-    n = static_cast<int32_t>(nodes_.size());
-    nodes_.push_back({});
-  }
   int32_t& head = Head(list);
-  Node& node = nodes_[static_cast<size_t>(n)];
-  node = {e, kNone, head, o.node, list};
-  if (head != kNone) nodes_[static_cast<size_t>(head)].prev = n;
-  head = n;
-  o.node = n;
+  if (head == kNone || chunks_[static_cast<size_t>(head)].count == kChunkEntries) {
+    const int32_t k = Take(chunks_, freeChunks_, &Chunk::next);
+    chunks_[static_cast<size_t>(k)].next = head;
+    chunks_[static_cast<size_t>(k)].count = 0;
+    head = k;
+  }
+  Chunk& chunk = chunks_[static_cast<size_t>(head)];
+  const int32_t p = Take(places_, freePlaces_, &Listing::nextOfObject);
+  const int32_t slot = chunk.count++;
+  chunk.entries[slot] = e;
+  chunk.places[slot] = p;
+  places_[static_cast<size_t>(p)] = {head, slot, list, o.node};
+  o.node = p;
   ++nodesInUse_;
+}
+
+// Takes one entry out of its list: the newest entry of the list (in its first chunk) fills the gap.
+void QueryGrid::Unlink(int32_t p) {
+  const Listing at = places_[static_cast<size_t>(p)];
+  int32_t& head = Head(at.list);
+  Chunk& first = chunks_[static_cast<size_t>(head)];
+  const int last = first.count - 1;
+  Chunk& gap = chunks_[static_cast<size_t>(at.chunk)];
+  gap.entries[at.slot] = first.entries[last];
+  gap.places[at.slot] = first.places[last];
+  places_[static_cast<size_t>(gap.places[at.slot])].chunk = at.chunk;
+  places_[static_cast<size_t>(gap.places[at.slot])].slot = at.slot;
+  if (--first.count == 0) {
+    const int32_t emptied = head;
+    head = first.next;
+    first.next = freeChunks_;
+    freeChunks_ = emptied;
+  }
+  places_[static_cast<size_t>(p)].nextOfObject = freePlaces_;
+  freePlaces_ = p;
+  --nodesInUse_;
 }
 
 void QueryGrid::Place(ObjInfo& o) {
@@ -84,15 +125,9 @@ void QueryGrid::Place(ObjInfo& o) {
 void QueryGrid::Unplace(ObjInfo& o) {
   if (o.body) {
     while (o.node != kNone) {
-      Node& node = nodes_[static_cast<size_t>(o.node)];
-      if (node.prev != kNone) nodes_[static_cast<size_t>(node.prev)].next = node.next;
-      else Head(node.list) = node.next;
-      if (node.next != kNone) nodes_[static_cast<size_t>(node.next)].prev = node.prev;
-      const int32_t n = o.node;
-      o.node = node.nextOfObject;
-      node.next = freeNodes_;
-      freeNodes_ = n;
-      --nodesInUse_;
+      const int32_t p = o.node;
+      o.node = places_[static_cast<size_t>(p)].nextOfObject;
+      Unlink(p);
     }
     return;
   }
@@ -148,7 +183,10 @@ void QueryGrid::Update(ObjInfo& o) {
   // Same cells: refresh the copies of the bounds.
   const GridEntry e = MakeEntry(o);
   if (o.body) {
-    for (int32_t n = o.node; n != kNone; n = nodes_[static_cast<size_t>(n)].nextOfObject) nodes_[static_cast<size_t>(n)].entry = e;
+    for (int32_t p = o.node; p != kNone; p = places_[static_cast<size_t>(p)].nextOfObject) {
+      const Listing& at = places_[static_cast<size_t>(p)];
+      chunks_[static_cast<size_t>(at.chunk)].entries[at.slot] = e;
+    }
     return;
   }
   auto refresh = [&](std::vector<GridEntry>& v) {

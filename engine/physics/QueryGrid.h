@@ -4,9 +4,11 @@
 // grid or covering very many cells sit on a short list every query looks at.
 //
 // Static objects sit in one contiguous array per cell, built when the grid is sized. Objects with
-// a body move between cells all the time: their entries are nodes of one pool, linked into the
-// cells' lists and chained per object, with room reserved for each body's widest footprint when
-// it is inserted, so moving bodies never allocate.
+// a body move between cells all the time: each cell keeps their entries in a chain of chunks from
+// one pool (all full but the first, so a walk reads them in runs), and each object chains the
+// places of its entries, so that its bounds are refreshed in place and an entry leaving a cell is
+// replaced by the cell's newest. Room is reserved for each body's widest footprint when it is
+// inserted, so moving bodies never allocate.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -51,30 +53,40 @@ class QueryGrid {
   void WalkBox(const btVector3& lo, const btVector3& hi, const GridFilter& filter, Visit&& visit);
 
   size_t objectCount() const { return all_.size(); }
-  // Pool nodes in use and their reserved room (inspection, tests).
+  // Entries of moving objects in use, and the room reserved for them (inspection, tests).
   size_t nodesInUse() const { return nodesInUse_; }
-  size_t nodeCapacity() const { return nodes_.capacity(); }
+  size_t nodeCapacity() const { return places_.capacity() + chunks_.capacity() * kChunkEntries; }
 
  private:
   static constexpr int32_t kNone = -1;
-  // One listing of a moving object: an entry in a cell's list (or the outside list).
-  struct Node {
-    GridEntry entry;
-    int32_t prev, next;      // in the list
-    int32_t nextOfObject;    // the object's next node
-    int32_t list;            // cell index, or kOutside
-  };
   static constexpr int32_t kOutside = -2;
+  static constexpr int kChunkEntries = 7;
+  // A run of one list's moving entries, with the place each belongs to.
+  struct Chunk {
+    GridEntry entries[kChunkEntries];
+    int32_t places[kChunkEntries];
+    int32_t next;   // the list's next chunk (full)
+    int32_t count;
+  };
+  // Where one entry of a moving object sits.
+  struct Listing {
+    int32_t chunk, slot;
+    int32_t list;          // cell index, or kOutside
+    int32_t nextOfObject;  // the object's next place
+  };
   struct Cell {
     std::vector<GridEntry> statics;
-    int32_t moving = kNone;  // first node
+    int32_t moving = kNone;  // first chunk
   };
 
   bool CellRange(const ObjInfo& o, int r[4]) const;
   void Place(ObjInfo& o);
   void Unplace(ObjInfo& o);
   void Link(ObjInfo& o, const GridEntry& e, int32_t list);
+  void Unlink(int32_t place);
   int32_t& Head(int32_t list) { return list == kOutside ? outsideMoving_ : cells_[static_cast<size_t>(list)].moving; }
+  template <class T>
+  static int32_t Take(std::vector<T>& pool, int32_t& free, int32_t T::*link);
   // Room for the most cells the object can cover in any orientation.
   size_t Footprint(const ObjInfo& o) const;
   void Reserve(ObjInfo& o);
@@ -91,8 +103,9 @@ class QueryGrid {
   std::vector<Cell> cells_;
   std::vector<GridEntry> outside_;       // static objects
   int32_t outsideMoving_ = kNone;
-  std::vector<Node> nodes_;
-  int32_t freeNodes_ = kNone;
+  std::vector<Chunk> chunks_;
+  std::vector<Listing> places_;
+  int32_t freeChunks_ = kNone, freePlaces_ = kNone;
   size_t nodesInUse_ = 0;
   size_t nodesReserved_ = 0;             // sum of the moving objects' footprints
   std::vector<ObjInfo*> all_;
