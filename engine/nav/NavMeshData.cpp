@@ -7,9 +7,12 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace qm {
 
@@ -72,11 +75,27 @@ struct NavMeshData::Buffers {
   dtPolyRef wallRefs[kMaxWallSegments];
 };
 
-NavMeshData::NavMeshData() : buffers_(std::make_unique<Buffers>()) {}
+// The leaves of the mesh tile's bounding-volume tree filed by the cells of a grid over the tile (in
+// the tree's quantised units), each cell's in tree order. A nearest-polygon search takes its
+// candidates from the cells under its box instead of walking the tree, and tests them as Detour
+// does, in the order Detour would meet them, so its answer is Detour's.
+struct NavMeshData::PolygonGrid {
+  static constexpr int kCells = 32;          // along the wider side
+  static constexpr int kMaxCandidates = 256;  // beyond this a search walks the tree
+  const dtMeshTile* tile = nullptr;         // null: no grid, searches walk the tree
+  int nx = 0, nz = 0;
+  int cell = 1;                  // quantised units
+  std::vector<int> start;        // per cell, into leaves; one more than there are cells
+  std::vector<int> leaves;       // tree node indices
+  int candidates[kMaxCandidates];
+};
+
+NavMeshData::NavMeshData() : buffers_(std::make_unique<Buffers>()), grid_(std::make_unique<PolygonGrid>()) {}
 
 NavMeshData::~NavMeshData() { Clear(); }
 
 void NavMeshData::Clear() {
+  grid_->tile = nullptr;
   dtFreeNavMeshQuery(query_);
   dtFreeNavMesh(nav_);
   query_ = nullptr;
@@ -230,7 +249,108 @@ bool NavMeshData::Init(unsigned char* data, int dataSize, std::string& error) {
   polygonCount_ = header.polyCount - header.offMeshConCount;
   boundsMin_ = Load(header.bmin);
   boundsMax_ = Load(header.bmax);
+  BuildPolygonGrid();
   return true;
+}
+
+void NavMeshData::BuildPolygonGrid() {
+  PolygonGrid& g = *grid_;
+  g.tile = nullptr;
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(nav_)->getTile(0);
+  if (nav_->getMaxTiles() != 1 || !tile || !tile->header || !tile->bvTree || tile->header->bvNodeCount <= 0) return;
+  const dtMeshHeader& h = *tile->header;
+  const float qx = (h.bmax[0] - h.bmin[0]) * h.bvQuantFactor, qz = (h.bmax[2] - h.bmin[2]) * h.bvQuantFactor;
+  g.cell = std::max(1, static_cast<int>(std::ceil(std::max(qx, qz) / PolygonGrid::kCells)));
+  g.nx = static_cast<int>(qx) / g.cell + 1;
+  g.nz = static_cast<int>(qz) / g.cell + 1;
+  // Leaves by cell: counted, then filed in tree order.
+  auto cells = [&](const dtBVNode& n, auto&& fn) {
+    const int x1 = std::min(g.nx - 1, n.bmax[0] / g.cell), z1 = std::min(g.nz - 1, n.bmax[2] / g.cell);
+    for (int z = std::min(g.nz - 1, n.bmin[2] / g.cell); z <= z1; ++z)
+      for (int x = std::min(g.nx - 1, n.bmin[0] / g.cell); x <= x1; ++x) fn(z * g.nx + x);
+  };
+  g.start.assign(static_cast<size_t>(g.nx * g.nz) + 1, 0);
+  for (int i = 0; i < h.bvNodeCount; ++i)
+    if (tile->bvTree[i].i >= 0) cells(tile->bvTree[i], [&](int c) { ++g.start[static_cast<size_t>(c) + 1]; });
+  for (size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
+  g.leaves.assign(static_cast<size_t>(g.start.back()), 0);
+  std::vector<int> fill(g.start.begin(), g.start.end() - 1);
+  for (int i = 0; i < h.bvNodeCount; ++i)
+    if (tile->bvTree[i].i >= 0) cells(tile->bvTree[i], [&](int c) { g.leaves[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = i; });
+  g.tile = tile;
+}
+
+// As dtNavMeshQuery::findNearestPoly: the tile is searched when the box's range of tile locations
+// holds it; the box is clamped to the tile and quantised; leaves whose quantised bounds overlap it
+// and that pass the filter are candidates, in tree order; a candidate the point lies over counts
+// only by how far it is above or below beyond the climb height, any other by its distance.
+bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, const dtQueryFilter& filter,
+                                 dtPolyRef& ref, float* nearest) {
+  ref = 0;
+  PolygonGrid& g = *grid_;
+  if (!g.tile)
+    return dtStatusSucceed(query_->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) && ref;
+  if (!dtVisfinite(center) || !dtVisfinite(halfExtents)) return false;
+  float qmin[3], qmax[3];
+  dtVsub(qmin, center, halfExtents);
+  dtVadd(qmax, center, halfExtents);
+  const dtMeshTile& tile = *g.tile;
+  const dtMeshHeader& h = *tile.header;
+  int minx, miny, maxx, maxy;
+  nav_->calcTileLoc(qmin, &minx, &miny);
+  nav_->calcTileLoc(qmax, &maxx, &maxy);
+  if (h.x < minx || h.x > maxx || h.y < miny || h.y > maxy) return false;
+  unsigned short bmin[3], bmax[3];
+  for (int a = 0; a < 3; ++a) {
+    const float lo = dtClamp(qmin[a], h.bmin[a], h.bmax[a]) - h.bmin[a];
+    const float hi = dtClamp(qmax[a], h.bmin[a], h.bmax[a]) - h.bmin[a];
+    bmin[a] = static_cast<unsigned short>(static_cast<unsigned short>(h.bvQuantFactor * lo) & 0xfffe);
+    bmax[a] = static_cast<unsigned short>(static_cast<unsigned short>(h.bvQuantFactor * hi + 1) | 1);
+  }
+  // The leaves under the box, once each and in tree order.
+  const int x0 = std::min(g.nx - 1, bmin[0] / g.cell), x1 = std::min(g.nx - 1, bmax[0] / g.cell);
+  const int z0 = std::min(g.nz - 1, bmin[2] / g.cell), z1 = std::min(g.nz - 1, bmax[2] / g.cell);
+  int n = 0;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      const size_t c = static_cast<size_t>(z * g.nx + x);
+      for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
+        if (n == PolygonGrid::kMaxCandidates)
+          return dtStatusSucceed(query_->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) && ref;
+        g.candidates[n++] = g.leaves[static_cast<size_t>(k)];
+      }
+    }
+  if (x0 != x1 || z0 != z1) {
+    std::sort(g.candidates, g.candidates + n);
+    n = static_cast<int>(std::unique(g.candidates, g.candidates + n) - g.candidates);
+  }
+  const dtPolyRef base = nav_->getPolyRefBase(&tile);
+  float best = FLT_MAX;
+  for (int k = 0; k < n; ++k) {
+    const dtBVNode& node = tile.bvTree[g.candidates[k]];
+    if (!dtOverlapQuantBounds(bmin, bmax, node.bmin, node.bmax)) continue;
+    const dtPolyRef candidate = base | static_cast<dtPolyRef>(node.i);
+    // (Detour's filter test, which its library does not export.)
+    const unsigned short flags = tile.polys[node.i].flags;
+    if (!(flags & filter.getIncludeFlags()) || (flags & filter.getExcludeFlags())) continue;
+    float closest[3], diff[3];
+    bool over = false;
+    query_->closestPointOnPoly(candidate, center, closest, &over);
+    dtVsub(diff, center, closest);
+    float d;
+    if (over) {
+      d = dtAbs(diff[1]) - h.walkableClimb;
+      d = d > 0 ? d * d : 0;
+    } else {
+      d = dtVlenSqr(diff);
+    }
+    if (d < best) {
+      best = d;
+      ref = candidate;
+      dtVcopy(nearest, closest);
+    }
+  }
+  return ref != 0;
 }
 
 std::span<const unsigned char> NavMeshData::tileData() const {
@@ -259,8 +379,7 @@ bool NavMeshData::SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistan
   // box too), so the wide search over every polygon within `maxDistance` is rarely needed.
   for (float extent = std::min(kFirstSampleExtent, maxDistance);; extent = std::min(extent * 4, maxDistance)) {
     const float extents[3] = {extent, extent, extent};
-    ref = 0;
-    if (dtStatusSucceed(query_->findNearestPoly(center, extents, &filter, &ref, nearest)) && ref) {
+    if (NearestPolygon(center, extents, filter, ref, nearest)) {
       found = Load(nearest);
       d = Vector3::Distance(point, found);
       if (d <= extent) break;
@@ -276,8 +395,7 @@ bool NavMeshData::SamplePosition(Vector3 point, NavMeshHit& hit, float maxDistan
 
 bool NavMeshData::MapOntoMesh(const float* point, dtPolyRef& ref, float* onMesh) {
   const float extents[3] = {kMapExtentHorizontal, kMapExtentVertical, kMapExtentHorizontal};
-  ref = 0;
-  return dtStatusSucceed(query_->findNearestPoly(point, extents, &buffers_->filter, &ref, onMesh)) && ref;
+  return NearestPolygon(point, extents, buffers_->filter, ref, onMesh);
 }
 
 bool NavMeshData::FindClosestEdge(Vector3 point, NavMeshHit& hit, int areaMask) {

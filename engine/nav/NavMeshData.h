@@ -75,17 +75,23 @@ class NavMeshData {
 
  private:
   struct Buffers;
+  struct PolygonGrid;
   friend class NavMeshFile;
   // Takes in a copy of Detour tile data that NavMeshFile has checked.
   bool Adopt(std::span<const unsigned char> tile, const NavMeshBuildSettings& settings, std::string& error);
   // Takes over `data` (allocated by Detour; freed on failure) and sets up the queries.
   bool Init(unsigned char* data, int dataSize, std::string& error);
   bool MapOntoMesh(const float* point, unsigned int& ref, float* onMesh);
+  // Detour's nearest-polygon search, with the candidates found through the polygon grid.
+  bool NearestPolygon(const float* center, const float* halfExtents, const dtQueryFilter& filter, unsigned int& ref,
+                      float* nearest);
+  void BuildPolygonGrid();
   Vector3 BorderNormal(unsigned int ref, const float* point, const float* borderPoint);
 
   dtNavMesh* nav_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   std::unique_ptr<Buffers> buffers_;
+  std::unique_ptr<PolygonGrid> grid_;
   NavMeshBuildSettings settings_;
   int polygonCount_ = 0;
   Vector3 boundsMin_, boundsMax_;

@@ -1,6 +1,8 @@
 // Navigation mesh: build failures and queries on a small fixture, and queries on the city.
 #include <gtest/gtest.h>
 
+#include <DetourNavMeshQuery.h>
+
 #include <cmath>
 
 #include "engine/nav/NavMesh.h"
@@ -152,6 +154,56 @@ TEST_F(NavCity, NearestPointOnTheStreets) {
   EXPECT_EQ(hit.mask, 1 << City::kNavAreaSidewalk);
   EXPECT_FALSE(nav.SamplePosition({0, 30, -120}, hit, 10, NavMesh::AllAreas));
   EXPECT_FALSE(nav.SamplePosition({0, 0, 20}, hit, 5, NavMesh::AllAreas));  // inside the park
+}
+
+// Our nearest-polygon search finds its candidates through a grid instead of Detour's tree: over the
+// whole city and beyond its edges, at heights on, above and below the streets, with every area and
+// the sidewalks only, it answers as Detour does, to the bit.
+TEST_F(NavCity, NearestPointsAndBordersAreDetoursOwn) {
+  NavMeshData& nav = world().nav();
+  dtNavMeshQuery* detour = nav.detourQuery();
+  const Vector3 lo = nav.boundsMin() - Vector3(6, 0, 6), hi = nav.boundsMax() + Vector3(6, 0, 6);
+  int compared = 0, found = 0;
+  for (int mask : {NavMesh::AllAreas, 1 << City::kNavAreaSidewalk}) {
+    dtQueryFilter filter;
+    filter.setIncludeFlags(static_cast<unsigned short>(mask & 0xffff));
+    for (float y : {-1.0f, 0.1f, 0.9f, 1.6f})
+      for (float x = lo.x; x <= hi.x; x += 3.7f)
+        for (float z = lo.z; z <= hi.z; z += 4.3f)
+          for (float extent : {0.5f, 2.0f}) {
+            const float point[3] = {x, y, z}, extents[3] = {extent, extent, extent};
+            float near[3];
+            dtPolyRef ref = 0;
+            detour->findNearestPoly(point, extents, &filter, &ref, near);
+            const bool expected = ref && Vector3::Distance({x, y, z}, {near[0], near[1], near[2]}) <= extent;
+            NavMeshHit hit;
+            ASSERT_EQ(nav.SamplePosition({x, y, z}, hit, extent, mask), expected) << x << "," << y << "," << z;
+            ++compared;
+            if (!expected) continue;
+            ++found;
+            ASSERT_EQ(hit.position.x, near[0]);
+            ASSERT_EQ(hit.position.y, near[1]);
+            ASSERT_EQ(hit.position.z, near[2]);
+          }
+  }
+  EXPECT_GT(found, compared / 10);
+  // The border search maps its point onto the mesh the same way.
+  for (float x = lo.x; x <= hi.x; x += 7.9f)
+    for (float z = lo.z; z <= hi.z; z += 8.3f) {
+      const float point[3] = {x, 0.5f, z}, extents[3] = {NavMeshData::kMapExtentHorizontal, NavMeshData::kMapExtentVertical,
+                                                         NavMeshData::kMapExtentHorizontal};
+      dtQueryFilter filter;
+      float onMesh[3];
+      dtPolyRef ref = 0;
+      detour->findNearestPoly(point, extents, &filter, &ref, onMesh);
+      NavMeshHit hit;
+      ASSERT_EQ(nav.FindClosestEdge({x, 0.5f, z}, hit, NavMesh::AllAreas), ref != 0) << x << "," << z;
+      if (!ref) continue;
+      float dist = 0, wall[3], normal[3];
+      detour->findDistanceToWall(ref, onMesh, NavMeshData::kBorderSearchRadius, &filter, &dist, wall, normal);
+      EXPECT_NEAR(hit.position.x, wall[0], 1e-4f);
+      EXPECT_NEAR(hit.position.z, wall[2], 1e-4f);
+    }
 }
 
 TEST_F(NavCity, BorderOfAStreetIsTheOuterSidewalkEdge) {
