@@ -365,7 +365,9 @@ void Runtime::RunStarts() {
       LogException("Start", c, std::current_exception());
     }
   }
-  std::erase_if(pendingStarts_, [](Component* c) { return c->started_; });
+  // One switched off before its start leaves too: switching it on lists it again (Enable), so
+  // components that stay off (a parked car's wheels) are not looked at twice every frame.
+  std::erase_if(pendingStarts_, [](Component* c) { return c->started_ || !c->enableNotified_; });
 }
 
 void Runtime::FixedSteps() {

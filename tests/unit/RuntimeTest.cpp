@@ -19,6 +19,18 @@ TEST_F(RuntimeTest, LifecycleRunsAwakeEnableAtCreationAndStartBeforeTheFirstUpda
   EXPECT_THAT(Events(true), ElementsAre("Awake", "OnEnable", "Start", "Update", "LateUpdate", "IK"));
 }
 
+TEST_F(RuntimeTest, AComponentSwitchedOffBeforeItsStartStartsOnceWhenSwitchedOn) {
+  auto* r = rt.CreateGameObject("A")->AddComponent<Recorder>(&journal);
+  r->SetEnabled(false);
+  Frames(3);
+  r->SetEnabled(true);
+  r->SetEnabled(false);
+  r->SetEnabled(true);
+  Frames(2);
+  EXPECT_THAT(Events(), ElementsAre("Awake", "OnEnable", "OnDisable", "OnEnable", "OnDisable", "OnEnable", "Start"));
+  EXPECT_EQ(Events(true)[7], "FixedUpdate") << "started before its first frame calls";
+}
+
 TEST_F(RuntimeTest, InactiveObjectsWakeOnFirstActivationAndDeactivationDisables) {
   GameObject* parent = rt.CreateGameObject("Parent");
   GameObject* child = rt.CreateGameObject("Child", parent->transform());
