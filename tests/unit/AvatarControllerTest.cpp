@@ -1,6 +1,7 @@
 // The avatar's controller on a small street: speeds by stick deflection, the kerb it climbs and the
 // wall it does not, standing on the road, jumps and stamina, and the contact code that shows the
 // controls of the volumes it stands in.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,33 @@ TEST_F(Avatar, ContactCodeShowsTheControlsOfTheVolumesItStandsIn) {
   avatar->SetActive(true);
   Frames(2);
   EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "enter on"}));
+}
+
+// A volume destroyed or switched off under the avatar raises no exit; its control goes all the same,
+// and a car volume beside it keeps its own.
+TEST_F(Avatar, AVolumeThatVanishesUnderItTakesItsControlWithIt) {
+  GameObject* car = Object("TrafficCar4", {0, 0.5f, 30});
+  car->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  Volume("AiCarTrigger", "AiCar", {0, 0, 0}, car->transform());
+  GameObject* first = Volume("Vehicle", "PlayerCar", {0, 1, 29});
+  GameObject* second = Volume("Vehicle2", "PlayerCar", {0, 1, 31});
+  avatar->transform()->SetPosition({0.9f, 0, 30});
+  Frames(2);
+  EXPECT_EQ(controller->AiCurrentObj.get(), car);
+  link.calls.clear();
+  rt.Destroy(first);
+  Frames(2);
+  EXPECT_TRUE(link.calls.empty()) << "still inside the other car volume";
+  second->SetActive(false);
+  car->SetActive(false);
+  Frames(2);
+  std::sort(link.calls.begin(), link.calls.end());
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "takeover off"}));
+  EXPECT_EQ(controller->AiCurrentObj.get(), nullptr);
+  // Set by hand, with no volume behind it, the remembered car stays.
+  controller->AiCurrentObj = car;
+  Frames(2);
+  EXPECT_EQ(controller->AiCurrentObj.get(), car);
 }
 
 TEST_F(Avatar, AJumpVolumeThrowsItThreeTimesAsHighForFree) {
