@@ -40,6 +40,12 @@ constexpr std::array<TrafficModel, 4> kModels = {{
 }};
 constexpr float kTemplateMass = 6000;  // the lane manager scales it to the average player mass
 constexpr float kGroundClearance = 0.3f;
+constexpr float kCentreOfMassDrop = 0.35f;  // below the body box's centre
+
+// Height of the centre of mass above the road. The tyre forces act a little below it: at the road
+// they would roll a car over in a full-lock turn at 20 mph, the grip of the driving AI's brake
+// against the direction of travel (nearly three times the base) included.
+float TyreForceHeight(const TrafficModel& m) { return kGroundClearance + m.bodySize.y / 2 - kCentreOfMassDrop - 0.1f; }
 
 GameObject* Child(GameObject& parent, const std::string& name, Vector3 localPosition) {
   GameObject* go = Runtime::Current()->CreateGameObject(name, parent.transform());
@@ -66,6 +72,7 @@ void AddWheel(GameObject& car, AICarHandler& ai, VehicleRefData& refs, const Tra
   wheel->radius = m.wheelRadius;
   wheel->suspensionDistance = 0.3f;
   wheel->mass = 20;
+  wheel->forceAppPointDistance = TyreForceHeight(m);
   (front ? ai.Config.FrontWheels : ai.Config.RearWheels).emplace_back(wheel);
 }
 
@@ -85,7 +92,7 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   auto* ai = car.AddComponent<AICarHandler>();
   ai->Config.ForwardStiffness = 1;
   ai->Config.SidewaysStiffness = 1.2f;
-  ai->Config.CenterOfMass = {0, -0.35f, 0};
+  ai->Config.CenterOfMass = {0, -kCentreOfMassDrop, 0};
   ai->Config.MaxSpeed = m.maxSpeed;
   // Torque and drag for this engine's tyre model: the tyres grip up to about 1 g, so a lighter
   // foot and some drag keep a car backing out of a corner at walking pace, not at 60 mph.
