@@ -387,7 +387,10 @@ void AdmobManager::Reflect(Reflector& r) {
               rewardedInterstitialAd2);
 
   QM_METHODS(r, RequestInterstitial, ShowInterstitial);
-  r.Method("RequestBanner", this, static_cast<void (AdmobManager::*)()>(&AdmobManager::RequestBanner));
+  using M = AdmobManager;
+  r.Method("RequestBanner", this, static_cast<void (M::*)()>(&M::RequestBanner));
+  r.Method("RequestBanner", this, static_cast<void (M::*)(Vector2, Vector2)>(&M::RequestBanner));
+  r.Method("RequestBanner", this, static_cast<void (M::*)(AdSize, AdPosition, bool)>(&M::RequestBanner));
   QM_METHODS(r, ShowBannerAd, HideBannerAd, DestroyBannerAd, RequestRewardedVideo, ShowRewardBasedVideo,
               IsVideoAdReady0, IsVideoAdReady1, IsVideoAdReady2, RequestRewardedInterstitialVideo,
               ShowRewardedInterstitialAd, GiveReward);
@@ -398,7 +401,6 @@ void AdmobManager::Reflect(Reflector& r) {
   QM_METHODS(r, AllRewardsOnWatchingRewardedAds, HandleInterstitialLoaded, HandleInterstitialOpened,
               HandleInterstitialClosed, HandleAdLoaded, HandleAdOpened, HandleAdClosed, HandleRewardedAdLoaded,
               HandleRewardedAdOpening, HandleRewardedAdClosed, HandleAdDidPresent, HandleAdDidDismiss);
-  using M = AdmobManager;
   r.Method("HandleInterstitialFailedToLoad", this, &M::HandleWithMessage<&M::HandleInterstitialFailedToLoad>);
   r.Method("HandleAdFailedToLoad", this, &M::HandleWithMessage<&M::HandleAdFailedToLoad>);
   r.Method("HandleRewardedAdFailedToLoad", this, &M::HandleWithMessage<&M::HandleRewardedAdFailedToLoad>);

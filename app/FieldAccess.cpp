@@ -429,7 +429,7 @@ bool WriteInto(const FieldHandle& h, const std::string& text, const ObjectResolv
     case FieldKind::List: return WriteList(h, text, resolve, error);
     case FieldKind::Asset:
       if (!h.setAsset) return error = "this kind of asset cannot be set from a scenario", false;
-      if (!h.setAsset(h.ptr, text)) return error = "no clip named " + text, false;
+      if (!h.setAsset(h.ptr, text)) return error = std::string("no ") + h.assetKind + " named " + text, false;
       return true;
     default: return error = "this kind of field cannot be set from a scenario", false;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <thread>
 
@@ -222,13 +223,7 @@ GameObject* Runner::TryFindPath(const std::string& path) {
 Component* Runner::FindTarget(const std::string& target) {
   Runtime& rt = Rt();
   size_t colon = target.rfind(':');
-  if (colon != std::string::npos) {
-    GameObject* go = FindPath(target.substr(0, colon));
-    std::string type = target.substr(colon + 1);
-    Component* c = go->GetComponentByName(type);
-    if (!c) throw Failure{target.substr(0, colon) + " has no " + type};
-    return c;
-  }
+  if (colon != std::string::npos) return FindComponentOn(target.substr(0, colon), target.substr(colon + 1));
   Component* found = nullptr;
   int count = 0;
   for (auto& go : rt.objects()) {
@@ -239,6 +234,30 @@ Component* Runner::FindTarget(const std::string& target) {
   if (count == 0) throw Failure{"no live " + target + " (use PATH:Type to name a component)"};
   if (count > 1) throw Failure{std::to_string(count) + " live " + target + " components; name one as PATH:" + target};
   return found;
+}
+
+// `PATH:Type`, or `PATH:Type[N]` for the N-th (from 0) of several components of one type on the
+// object, in the order they were added.
+Component* Runner::FindComponentOn(const std::string& path, std::string type) {
+  GameObject* go = FindPath(path);
+  long long index = -1;
+  if (const size_t open = type.find('['); open != std::string::npos) {
+    if (type.back() != ']' || !ParseInt(type.substr(open + 1, type.size() - open - 2), index) || index < 0)
+      throw Failure{"bad component index in " + path + ":" + type + " (PATH:Type[N] names the N-th, from 0)"};
+    type.resize(open);
+  }
+  std::vector<Component*> of;
+  for (auto& c : go->components())
+    if (type == c->TypeName() && !c->IsDestroyRequested()) of.push_back(c.get());
+  const std::string n = std::to_string(of.size());
+  if (of.empty()) throw Failure{path + " has no " + type};
+  if (index < 0 && of.size() > 1)
+    throw Failure{path + " has " + n + " " + type + " components; name one as " + path + ":" + type + "[0] to [" +
+                  std::to_string(of.size() - 1) + "]"};
+  if (index >= static_cast<long long>(of.size()))
+    throw Failure{path + " has " + n + " " + type + " component(s), so " + type + "[" + std::to_string(index) +
+                  "] names none"};
+  return of[index < 0 ? 0 : static_cast<size_t>(index)];
 }
 
 bool Runner::WithTargetField(const std::string& target, const std::string& field, FieldUse use, std::string& error) {
@@ -762,8 +781,18 @@ nlohmann::json DumpObject(GameObject* go) {
   j["activeSelf"] = go->activeSelf();
   j["tag"] = go->tag;
   j["layer"] = LayerNames::Get(go->layer).empty() ? std::to_string(go->layer) : LayerNames::Get(go->layer);
+  // Several components of one type are told apart as targets name them: Type[0], Type[1], ...
   nlohmann::json comps = nlohmann::json::object();
-  for (auto& c : go->components()) comps[c->TypeName()] = DumpFields(c.get());
+  std::map<std::string, int> ofType;
+  for (auto& c : go->components())
+    if (!c->IsDestroyRequested()) ++ofType[c->TypeName()];
+  std::map<std::string, int> seen;
+  for (auto& c : go->components()) {
+    if (c->IsDestroyRequested()) continue;
+    const std::string type = c->TypeName();
+    const int n = seen[type]++;
+    comps[ofType[type] > 1 ? type + "[" + std::to_string(n) + "]" : type] = DumpFields(c.get());
+  }
   j["components"] = comps;
   nlohmann::json kids = nlohmann::json::array();
   for (Transform* t : go->transform()->children()) kids.push_back(DumpObject(t->gameObject()));

@@ -49,6 +49,7 @@ class Runner {
   GameObject* FindPath(const std::string& path);
   GameObject* TryFindPath(const std::string& path);
   Component* FindTarget(const std::string& target);
+  Component* FindComponentOn(const std::string& path, std::string type);
   // Hands the field at `field` of the target to `use`: a component, or a type's static field.
   bool WithTargetField(const std::string& target, const std::string& field, FieldUse use, std::string& error);
   void SplitTargetField(const std::string& words, std::string& target, std::string& field);

@@ -82,6 +82,12 @@ const json* SlotsOf(const json& root) {
   return it != root.end() && it->is_array() ? &*it : nullptr;
 }
 
+// A banner whose entry in one of the parallel lists is missing (the list was written shorter).
+void LogNoEntry(const char* kind, size_t i, const char* list, size_t entries, const char* outcome) {
+  Debug::LogWarning(std::string("Kivo banner ") + std::to_string(i + 1) + " (" + kind + ") has no entry in " + list +
+                    " (" + std::to_string(entries) + " entries); " + outcome);
+}
+
 void LogMalformed(const char* kind, size_t feedPosition, const std::string& why) {
   Debug::LogWarning(std::string("Kivo feed (") + kind + ") stopped at slot " + std::to_string(feedPosition + 1) + ": " +
                     why + "; these banners stay hidden until the next start");
@@ -371,7 +377,12 @@ KivoWalk Kivo_Manager::SelectBackscreenBanners(bool SkipInstalledCheck) {
 }
 
 void Kivo_Manager::ShuffleBackscreenBanners() {
-  const int count = static_cast<int>(Backscreen_BannerURLs.size());
+  const size_t links = Backscreen_BannerURLs.size(), images = Backscreen_BannerImageURLs.size();
+  if (links != images)
+    Debug::LogWarning("Kivo backscreen banners: Backscreen_BannerURLs holds " + std::to_string(links) +
+                      " entries and Backscreen_BannerImageURLs " + std::to_string(images) +
+                      "; only the entries both hold are shuffled");
+  const int count = static_cast<int>(std::min(links, images));
   for (int p = 0; p < count; ++p) {
     int r = Random::Range(p, count);
     std::swap(Backscreen_BannerURLs[p], Backscreen_BannerURLs[r]);
@@ -523,19 +534,29 @@ Task Kivo_Manager::LoadBannerImage(bool backscreen, std::string imageURL, std::s
   }
 }
 
+void Kivo_Manager::PutMainTexture(size_t i, std::shared_ptr<const Texture> texture) {
+  if (i < Main_BannerTextures.size()) Main_BannerTextures[i] = std::move(texture);
+  else LogNoEntry("Main", i, "Main_BannerTextures", Main_BannerTextures.size(), "its image is not shown");
+}
+
+// The lists may be written between the frames of the loop: each pass reads them afresh.
 Task Kivo_Manager::LoadMainBannerImages() {
   for (size_t i = 0; i < Main_BannerURLs.size(); ++i) {
     Main_BannerTextures.push_back(Placeholder());
     if (!includedScreenIDs.empty() &&
         std::find(includedScreenIDs.begin(), includedScreenIDs.end(), static_cast<int>(i + 1)) == includedScreenIDs.end())
       continue;
+    if (i >= Main_BannerImageURLs.size()) {
+      LogNoEntry("Main", i, "Main_BannerImageURLs", Main_BannerImageURLs.size(), "it keeps the placeholder");
+      continue;
+    }
     if (Main_BannerURLs[i].empty() && Main_BannerImageURLs[i].empty()) {
-      Main_BannerTextures[i] = nullptr;  // a screen without an eligible game shows no banner
+      PutMainTexture(i, nullptr);  // a screen without an eligible game shows no banner
       continue;
     }
     std::shared_ptr<const Texture> texture;
     co_await LoadBannerImage(false, Main_BannerImageURLs[i], &texture);
-    if (texture) Main_BannerTextures[i] = std::move(texture);
+    if (texture) PutMainTexture(i, std::move(texture));
   }
   co_await WaitForEndOfFrame{};
   DebugLog("Main Kivo marked as ready!");
@@ -550,12 +571,16 @@ Task Kivo_Manager::LoadBackscreenBannerImages() {
     return std::min(static_cast<size_t>(std::max(Backscreen_AdLimit, 0)), Backscreen_BannerURLs.size());
   };
   while (i < wanted()) {
+    if (i >= Backscreen_BannerImageURLs.size()) {
+      LogNoEntry("Backscreen", i, "Backscreen_BannerImageURLs", Backscreen_BannerImageURLs.size(), "it is dropped");
+      DropBackscreenBanner(i);
+      continue;
+    }
     std::shared_ptr<const Texture> texture;
     co_await LoadBannerImage(true, Backscreen_BannerImageURLs[i], &texture);
     if (!texture) {
       // Dropped, so the lists stay parallel to the textures; the next candidate moves up.
-      Backscreen_BannerURLs.erase(Backscreen_BannerURLs.begin() + static_cast<long>(i));
-      Backscreen_BannerImageURLs.erase(Backscreen_BannerImageURLs.begin() + static_cast<long>(i));
+      DropBackscreenBanner(i);
       continue;
     }
     Backscreen_BannerTextures.push_back(std::move(texture));
@@ -567,6 +592,11 @@ Task Kivo_Manager::LoadBackscreenBannerImages() {
   backscreenKivoReady_ = true;
   backscreenLastUpdated_ = static_cast<float>(Time::time());
   OnKivoComplete();
+}
+
+void Kivo_Manager::DropBackscreenBanner(size_t i) {
+  for (std::vector<std::string>* list : {&Backscreen_BannerURLs, &Backscreen_BannerImageURLs})
+    if (i < list->size()) list->erase(list->begin() + static_cast<long>(i));
 }
 
 void Kivo_Manager::CleanOldCacheData() {
@@ -676,6 +706,17 @@ std::string Kivo_Manager::GetAdURL(int bannerIndex, bool isBackscreen) {
   return link;
 }
 
+std::shared_ptr<const Texture> Kivo_Manager::TextureNamed(const std::string& name) {
+  if (name == "placeholder") return Placeholder();
+  if (auto it = CachedTextures.find(name); it != CachedTextures.end() && it->second) return it->second;
+  for (const auto* list : {&Main_BannerTextures, &Backscreen_BannerTextures})
+    for (const auto& t : *list)
+      if (t && t->name == name) return t;
+  for (const auto& [address, t] : CachedTextures)
+    if (t && t->name == name) return t;
+  return nullptr;
+}
+
 void Kivo_Manager::ProcessRequest(std::string URL) { StartCoroutine(ProcessRequestRoutine(std::move(URL))); }
 
 Task Kivo_Manager::ProcessRequestRoutine(std::string URL) {
@@ -703,14 +744,13 @@ void Kivo_Manager::Reflect(Reflector& r) {
   for (auto& [url, tex] : CachedTextures) cachedTextures.push_back({url, tex.get()});
   r.ReadOnly("CachedTextures", cachedTextures);
   QM_READONLY(r, Main_KivoReady);
-  QM_FIELDS(r, includedScreenIDs, Kivo_AdURL, Kivo_AdURL_Backscreen);
-  QM_READONLY(r, Main_BannerURLs, Main_BannerImageURLs, Main_BannerTextures, Backscreen_KivoReady);
-  QM_FIELDS(r, Backscreen_AdLimit);
-  QM_READONLY(r, Backscreen_BannerURLs, Backscreen_BannerImageURLs, Backscreen_BannerTextures);
-  QM_FIELDS(r, InstalledApps);
+  QM_FIELDS(r, includedScreenIDs, Kivo_AdURL, Kivo_AdURL_Backscreen, Main_BannerURLs, Main_BannerImageURLs,
+            Main_BannerTextures);
+  QM_READONLY(r, Backscreen_KivoReady);
+  QM_FIELDS(r, Backscreen_AdLimit, Backscreen_BannerURLs, Backscreen_BannerImageURLs, Backscreen_BannerTextures,
+            InstalledApps);
   QM_READONLY(r, MainLastUpdated, BackscreenLastUpdated);
-  QM_FIELDS(r, UseCaching);
-  QM_READONLY(r, CacheCleanedThisSession);
+  QM_FIELDS(r, UseCaching, CacheCleanedThisSession);
   QM_READONLY_NAMED(r, "BackscreenRootNode", BackscreenFeedText);
   QM_READONLY_NAMED(r, "MainRootNode", MainFeedText);
   QM_FIELDS(r, isAd1, isAd2, isAd3, isAd4, isAd5);

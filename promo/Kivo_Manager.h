@@ -2,7 +2,8 @@
 // already installed, chooses one banner per main screen (a stored rotation) and the shuffled exit-
 // screen ("backscreen") banners, and loads their images through a memory cache and an on-disk cache
 // in the profile's "banner-cache/" folder. Banner views (Kivo_Handler) read the chosen banners
-// through GetAdTexture and GetAdURL.
+// through GetAdTexture and GetAdURL. The banner lists are parallel, but each can be written on its
+// own from outside, so every step that walks them in step checks that an entry is there.
 #pragma once
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/net/ProfileFiles.h"
+#include "engine/ui/UI.h"
 #include "promo/Kivo_Grouping.h"
 
 namespace qm {
@@ -21,7 +23,7 @@ struct Texture;
 // How a walk over the feed's slots ended.
 enum class KivoWalk { Chosen, ReRun, Malformed };
 
-class Kivo_Manager final : public Component {
+class Kivo_Manager final : public Component, public TextureSource {
   QM_COMPONENT(Kivo_Manager)
  public:
   static Kivo_Manager* Instance;
@@ -133,6 +135,9 @@ class Kivo_Manager final : public Component {
   std::string GetAdURL(int bannerIndex, bool isBackscreen);
   void ProcessRequest(std::string URL);
 
+  // A texture the manager holds, by its name or by its image address ("placeholder" too).
+  std::shared_ptr<const Texture> TextureNamed(const std::string& name) override;
+
  private:
   Task LoadMainBannerImages();
   Task LoadBackscreenBannerImages();
@@ -142,6 +147,10 @@ class Kivo_Manager final : public Component {
   bool IsInstalled(const std::string& adurl) const;
   bool IsAdFlagSet(int k) const;
   std::shared_ptr<const Texture> Placeholder();
+  // Puts a loaded image at position i of Main_BannerTextures, when the list still has that entry.
+  void PutMainTexture(size_t i, std::shared_ptr<const Texture> texture);
+  // Drops backscreen banner i from the link and image lists, where each has it.
+  void DropBackscreenBanner(size_t i);
 
   bool mainKivoReady_ = false;
   bool backscreenKivoReady_ = false;

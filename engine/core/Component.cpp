@@ -2,6 +2,7 @@
 
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -32,26 +33,52 @@ std::unordered_map<std::string, const TypeDescriptor*>& ByName() {
   static std::unordered_map<std::string, const TypeDescriptor*> byName;
   return byName;
 }
+
+// Every component type of the program, registered by QM_COMPONENT before main runs.
+struct ComponentType {
+  const char* name;
+  const std::type_info* type;
+  std::unique_ptr<Component> (*make)();
+};
+std::vector<ComponentType>& Registered() {
+  static std::vector<ComponentType> types;
+  return types;
+}
+
+// The descriptor of the dynamic type of `c`, built from `c` when it is the first of its type.
+const TypeDescriptor& DescriptorOf(const Component& c) {
+  auto& slot = ByType()[std::type_index(typeid(c))];
+  if (!slot) {
+    auto* self = const_cast<Component*>(&c);
+    slot = std::make_unique<TypeDescriptor>(
+        c.TypeName(), static_cast<void*>(self), dynamic_cast<const void*>(&c), c.qmObjectSize(),
+        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectType(r); },
+        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectDynamic(r); });
+    ByName().emplace(c.TypeName(), slot.get());
+  }
+  return *slot;
+}
 }  // namespace
+
+bool detail::RegisterComponentType(const char* name, const std::type_info& type, std::unique_ptr<Component> (*make)()) {
+  Registered().push_back({name, &type, make});
+  return true;
+}
 
 const TypeDescriptor* FindTypeDescriptor(std::string_view typeName) {
   if (const TypeDescriptor* t = FindStaticType(typeName)) return t;
-  auto it = ByName().find(std::string(typeName));
-  return it == ByName().end() ? nullptr : it->second;
+  if (auto it = ByName().find(std::string(typeName)); it != ByName().end()) return it->second;
+  // No component of the type has been described yet: a detached sample describes it, and goes.
+  for (const ComponentType& t : Registered()) {
+    if (typeName != t.name || !t.make) continue;
+    std::unique_ptr<Component> sample = t.make();
+    return &DescriptorOf(*sample);
+  }
+  return nullptr;
 }
 
 const TypeDescriptor& Component::descriptor() const {
-  if (descriptor_) return *descriptor_;
-  auto& slot = ByType()[std::type_index(typeid(*this))];
-  if (!slot) {
-    auto* self = const_cast<Component*>(this);
-    slot = std::make_unique<TypeDescriptor>(
-        TypeName(), static_cast<void*>(self), dynamic_cast<const void*>(this), qmObjectSize(),
-        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectType(r); },
-        [](void* p, Reflector& r) { static_cast<Component*>(p)->ReflectDynamic(r); });
-    ByName().emplace(TypeName(), slot.get());
-  }
-  descriptor_ = slot.get();
+  if (!descriptor_) descriptor_ = &DescriptorOf(*this);
   return *descriptor_;
 }
 

@@ -1,8 +1,10 @@
 // The base of every component: lifecycle callbacks, timed sequences, delayed calls, and the
 // description of its data model and entry points (see Reflect.h).
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/Object.h"
@@ -15,13 +17,16 @@ class Transform;
 class Collider;
 struct Collision;
 
-// Every concrete component names its type once, at the top of its class.
+// Every concrete component names its type once, at the top of its class. The type is known by its
+// name from the start of the program (its static fields read through the type before any component
+// of it exists), so a component class is declared at namespace scope.
 #define QM_COMPONENT(T)                                                                          \
  public:                                                                                         \
   static const char* StaticTypeName() { return #T; }                                             \
   const char* TypeName() const override { return #T; }                                           \
   void qmReflectBases(::qm::Reflector& qmR) override { ::qm::detail::ReflectBases<T>(this, qmR); } \
   size_t qmObjectSize() const override { return sizeof(T); }                                     \
+  static inline const bool qmRegistered = ::qm::detail::RegisterComponentType<T>(#T);            \
                                                                                                  \
  private:
 
@@ -127,10 +132,22 @@ class Component : public Object {
 };
 
 // The descriptor of a type by its name, for its static fields: a type of static values only (Time),
-// or a component type of which a component has been described; null for any other.
+// or a component type (described from a sample of its own when no component of it has been yet);
+// null for any other.
 const TypeDescriptor* FindTypeDescriptor(std::string_view typeName);
 
 namespace detail {
+
+// Makes a component type known by its name when the program starts; `make` builds a detached sample
+// to describe the type from (null for a type that cannot be made without arguments).
+bool RegisterComponentType(const char* name, const std::type_info& type, std::unique_ptr<Component> (*make)());
+template <class T>
+bool RegisterComponentType(const char* name) {
+  std::unique_ptr<Component> (*make)() = nullptr;
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+    make = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+  return RegisterComponentType(name, typeid(T), make);
+}
 
 // Runs the Reflect() of every base above T marked QM_BASE, topmost first.
 template <class B>

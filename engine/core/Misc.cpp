@@ -187,4 +187,13 @@ bool ParseVector3(const std::string& s, Vector3& out) {
   return true;
 }
 
+bool ParseVector2(const std::string& s, Vector2& out) {
+  const size_t comma = s.find(',');
+  double x = 0, y = 0;
+  if (comma == std::string::npos || !ParseFloat(s.substr(0, comma), x) || !ParseFloat(s.substr(comma + 1), y))
+    return false;
+  out = {static_cast<float>(x), static_cast<float>(y)};
+  return true;
+}
+
 }  // namespace qm

@@ -27,10 +27,16 @@ const Entry* FindByName(const std::vector<Entry>& entries, std::string_view name
   return it != entries.end() && it->name == name ? &*it : nullptr;
 }
 
-// Runs an object's Reflect() again for one field or entry point that only it can reach.
+bool SameOverload(const MethodDesc& a, const MethodDesc& b) {
+  return a.signature && b.signature ? *a.signature == *b.signature : a.arity == b.arity;
+}
+
+// Runs an object's Reflect() again for one field or entry point that only it can reach; of
+// overloads, the one like `overload` (any, without one).
 class NameFinder final : public Reflector {
  public:
-  NameFinder(std::string_view name, FieldUse* use, const CallArgs* call) : name_(name), use_(use), call_(call) {}
+  NameFinder(std::string_view name, FieldUse* use, const CallArgs* call, const MethodDesc* overload = nullptr)
+      : name_(name), use_(use), call_(call), overload_(overload) {}
   bool found = false;
 
  protected:
@@ -45,6 +51,7 @@ class NameFinder final : public Reflector {
     (*use_)(h);
   }
   void OnMethod(void* owner, const MethodDesc& m) override {
+    if (overload_ && !SameOverload(m, *overload_)) return;
     found = true;
     m.call(owner, m.fn, *call_);
   }
@@ -53,12 +60,14 @@ class NameFinder final : public Reflector {
   std::string_view name_;
   FieldUse* use_;
   const CallArgs* call_;
+  const MethodDesc* overload_;
 };
 
 }  // namespace
 
 // Collects a type's table from one run of Reflect() on a sample object. The first declaration of a
-// name wins, so a subclass that still runs its base's Reflect() itself changes nothing.
+// name wins (of an entry point: of a name and parameter list, so overloads are kept), so a subclass
+// that still runs its base's Reflect() itself changes nothing.
 class TypeDescriptor::Builder final : public Reflector {
  public:
   Builder(TypeDescriptor& d, void* sample, const void* start, size_t size)
@@ -94,7 +103,9 @@ class TypeDescriptor::Builder final : public Reflector {
     }
   }
   void OnMethod(void* owner, const MethodDesc& m) override {
-    if (FindDeclared(d_.methods_, m.name)) return;
+    if (std::any_of(d_.methods_.begin(), d_.methods_.end(),
+                    [&](const MethodEntry& e) { return e.name == m.name && SameOverload(e.desc, m); }))
+      return;
     MethodEntry& e = d_.methods_.emplace_back();
     e.name = m.name;
     e.desc = m;
@@ -124,7 +135,9 @@ TypeDescriptor::TypeDescriptor(std::string typeName, void* sample, const void* s
   reflect_(sample, builder);
   auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
   std::sort(fields_.begin(), fields_.end(), byName);
-  std::sort(methods_.begin(), methods_.end(), byName);
+  std::stable_sort(methods_.begin(), methods_.end(), [](const MethodEntry& a, const MethodEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.desc.arity < b.desc.arity;
+  });
   // Names handed over may not outlive Reflect(); the table's own copies stay put from now on.
   for (FieldEntry& e : fields_) e.desc.name = e.name.c_str();
   for (MethodEntry& e : methods_) e.desc.name = e.name.c_str();
@@ -176,14 +189,70 @@ size_t TypeDescriptor::Arity(const MethodEntry& m) const { return m.desc.arity; 
 bool TypeDescriptor::Callable(const MethodEntry& m) const { return !m.elsewhere && m.offset == 0; }
 const MethodDesc& TypeDescriptor::Desc(const MethodEntry& m) const { return m.desc; }
 
+std::span<const TypeDescriptor::MethodEntry> TypeDescriptor::Overloads(std::string_view name) const {
+  const MethodEntry* first = FindMethod(name);
+  if (!first) return {};
+  const MethodEntry* last = first;
+  while (last != methods_.data() + methods_.size() && last->name == name) ++last;
+  return {first, last};
+}
+
+namespace {
+
+// Whether the texts read as the parameters of `m`; the reason when they do not.
+bool Reads(const TypeDescriptor::MethodEntry& m, const CallArgs& args, std::string* why) {
+  try {
+    m.desc.check(args);
+    return true;
+  } catch (const BadArguments& b) {
+    if (why) *why += (why->empty() ? "" : "; ") + b.why;
+    return false;
+  }
+}
+
+// "0, 1 or 2": the argument counts the overloads take (they are sorted by it).
+std::string CountsTaken(std::span<const TypeDescriptor::MethodEntry> overloads) {
+  std::string counts;
+  for (size_t i = 0; i < overloads.size(); ++i) {
+    if (i > 0 && overloads[i].desc.arity == overloads[i - 1].desc.arity) continue;
+    const bool lastCount = i + 1 == overloads.size() || overloads.back().desc.arity == overloads[i].desc.arity;
+    counts += (counts.empty() ? "" : lastCount ? " or " : ", ") + std::to_string(overloads[i].desc.arity);
+  }
+  return counts;
+}
+
+}  // namespace
+
+const TypeDescriptor::MethodEntry* TypeDescriptor::ResolveMethod(std::string_view name, const CallArgs& args) const {
+  std::span<const MethodEntry> overloads = Overloads(name);
+  if (overloads.size() <= 1) return overloads.empty() ? nullptr : &overloads[0];  // its own call says what does not fit
+  const size_t k = args.args.size();
+  size_t sameCount = 0, fits = 0;
+  const MethodEntry* chosen = nullptr;
+  for (const MethodEntry& m : overloads) {
+    if (m.desc.arity != k) continue;
+    ++sameCount;
+    if (Reads(m, args, nullptr) && ++fits == 1) chosen = &m;
+  }
+  if (fits == 1) return chosen;
+  const std::string of = " of " + std::to_string(k) + " argument(s)";
+  if (sameCount == 0) throw BadArguments{"its overloads take " + CountsTaken(overloads) + " argument(s), got " + std::to_string(k)};
+  if (fits > 1) throw BadArguments{"ambiguous: the arguments read as " + std::to_string(fits) + " of its overloads" + of};
+  std::string why;
+  for (const MethodEntry& m : overloads)
+    if (m.desc.arity == k) Reads(m, args, &why);
+  if (sameCount == 1) throw BadArguments{"its overload" + of + ": " + why};
+  throw BadArguments{"none of its " + std::to_string(sameCount) + " overloads" + of + " reads them (" + why + ")"};
+}
+
 void TypeDescriptor::Call(void* owner, const MethodEntry& m, const CallArgs& args) const {
   if (!m.elsewhere) return m.desc.call(At(owner, m.offset), m.desc.fn, args);
-  NameFinder finder(m.name, nullptr, &args);
+  NameFinder finder(m.name, nullptr, &args, &m.desc);
   reflect_(owner, finder);
 }
 
 bool TypeDescriptor::CallByName(void* owner, std::string_view name, const CallArgs& args) const {
-  if (const MethodEntry* m = FindMethod(name)) {
+  if (const MethodEntry* m = ResolveMethod(name, args)) {
     Call(owner, *m, args);
     return true;
   }

@@ -26,6 +26,7 @@
 // Declarations must not depend on the object's state: the first object of a type describes them all.
 // Fields that differ from object to object (an animator's parameters) belong in ReflectDynamic().
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Color.h"
@@ -95,6 +97,7 @@ struct FieldHandle {
   // clip has that name).
   const std::string* (*assetName)(void*) = nullptr;
   bool (*setAsset)(void*, const std::string& name) = nullptr;
+  const char* assetKind = "asset";
   // A property: `ptr` (or what lies below it) is a copy of its value, and a write to it is finished
   // by handing the copy to the setter.
   void (*commit)(void* owner, void* value) = nullptr;
@@ -157,12 +160,16 @@ struct FieldDesc {
   bool isStatic = false;
 };
 
-// One entry point: arguments are parsed from texts. `call` throws BadArguments when they do not fit.
+// One entry point: arguments are parsed from texts. `call` throws BadArguments when they do not fit;
+// `check` parses them the same way and calls nothing. Entry points of one name with different
+// parameter lists (`signature`) are overloads of each other.
 struct MethodDesc {
   const char* name = nullptr;
   size_t arity = 0;
   void (*call)(void* owner, const MemberFn& fn, const CallArgs& args) = nullptr;
   MemberFn fn;
+  void (*check)(const CallArgs& args) = nullptr;
+  const std::type_info* signature = nullptr;
 };
 
 template <class T> struct IsRef : std::false_type {};
@@ -180,7 +187,10 @@ bool ParseInt(const std::string& s, long long& out);
 bool ParseFloat(const std::string& s, double& out);
 bool ParseBool(const std::string& s, bool& out);
 bool ParseVector3(const std::string& s, Vector3& out);  // "x,y,z"
+bool ParseVector2(const std::string& s, Vector2& out);  // "x,y"
 const AudioClip* FindClipByName(const std::string& name);
+// A texture that a live component holds under that name (see TextureSource); false for none.
+bool FindTextureByName(const std::string& name, std::shared_ptr<const Texture>& out);
 
 namespace detail {
 
@@ -197,6 +207,7 @@ template <class F> struct FnClass;
   template <class R, class C, class... A> struct FnClass<R (C::*)(A...) QUALS> {       \
     using Class = C;                                                                   \
     using Params = std::tuple<A...>;                                                   \
+    using Signature = void(A...);                                                      \
     using Args = std::tuple<std::decay_t<A>...>;                                       \
     static constexpr size_t arity = sizeof...(A);                                      \
     static constexpr size_t inputs = (size_t{0} + ... + (IsOutParam<A> ? 0 : 1));      \
@@ -281,7 +292,8 @@ class Reflector {
   void StaticProperty(const char* name) {
     if (WantsField(name)) OnField(nullptr, {name, &VisitStaticProperty<Get, Set>, true});
   }
-  // An entry point; overloaded member functions are named with the explicit Method() form.
+  // An entry point; overloaded member functions are named with the explicit Method() form, once per
+  // overload under the same name.
   template <class S, auto F>
   void Entry(S* self, const char* name) {
     if (!WantsMethod(name)) return;
@@ -318,7 +330,7 @@ class Reflector {
   static MethodDesc EntryPoint(const char* name, F fn) {
     using Fn = detail::FnClass<F>;
     static_assert(std::is_base_of_v<typename Fn::Class, S>, "the entry point must be a member of the object");
-    return {name, Fn::inputs, &CallMember<S, F>, MemberFn::Of(fn)};
+    return {name, Fn::inputs, &CallMember<S, F>, MemberFn::Of(fn), &CheckArguments<F>, &typeid(typename Fn::Signature)};
   }
 
   // The descriptor of a record type, built from the first record it is asked for.
@@ -409,6 +421,15 @@ class Reflector {
       (self->*fn)(std::forward<std::tuple_element_t<I, Params>>(std::get<I>(values))...);
     }(std::make_index_sequence<Fn::arity>{});
   }
+  template <class F>
+  static void CheckArguments(const CallArgs& call) {
+    using Fn = detail::FnClass<F>;
+    using Params = typename Fn::Params;
+    CheckArity(Fn::inputs, call);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      [[maybe_unused]] typename Fn::Args values{ArgAt<std::tuple_element_t<I, Params>>(Fn::TextIndex(I), call)...};
+    }(std::make_index_sequence<Fn::arity>{});
+  }
   // The value of one parameter: parsed from its text, or a fresh value for an out parameter.
   template <class P>
   static std::decay_t<P> ArgAt(size_t text, const CallArgs& call) {
@@ -467,6 +488,18 @@ T Reflector::ParseArg(const std::string& text, const CallArgs& call) {
   } else if constexpr (std::is_same_v<T, Vector3>) {
     Vector3 v;
     if (!ParseVector3(text, v)) throw BadArguments{"not a vector x,y,z: " + text};
+    return v;
+  } else if constexpr (std::is_same_v<T, Vector2>) {
+    Vector2 v;
+    if (!ParseVector2(text, v)) throw BadArguments{"not a vector x,y: " + text};
+    return v;
+  } else if constexpr (requires(T& out, std::string& why) {
+                         { ParseArgument(text, out, why) } -> std::same_as<bool>;
+                       }) {
+    // A type of a higher layer reads its own texts (found by argument-dependent lookup).
+    T v{};
+    std::string why;
+    if (!ParseArgument(text, v, why)) throw BadArguments{why};
     return v;
   } else if constexpr (std::is_same_v<T, const AudioClip*>) {
     const AudioClip* c = FindClipByName(text);
@@ -549,13 +582,23 @@ FieldHandle Reflector::Handle(T& v) {
       auto* p = v.get();
       h = Handle(p);
     } else {
-      // A shared asset (a texture): shown by name.
+      // A shared asset: shown by name; a texture is also written by name.
       h.kind = FieldKind::Asset;
-      h.readOnly = true;
       h.assetName = [](void* p) -> const std::string* {
         auto* a = static_cast<T*>(p)->get();
         return a ? &a->name : nullptr;
       };
+      if constexpr (std::is_same_v<T, std::shared_ptr<const Texture>>) {
+        h.assetKind = "texture";
+        h.setAsset = [](void* p, const std::string& name) {
+          std::shared_ptr<const Texture> texture;
+          if (name != "null" && !FindTextureByName(name, texture)) return false;
+          *static_cast<T*>(p) = std::move(texture);
+          return true;
+        };
+      } else {
+        h.readOnly = true;
+      }
     }
   } else if constexpr (std::is_pointer_v<T> && std::is_const_v<std::remove_pointer_t<T>>) {
     // Assets (clips, textures, templates): shown by name.
@@ -565,6 +608,7 @@ FieldHandle Reflector::Handle(T& v) {
       return a ? &a->name : nullptr;
     };
     if constexpr (std::is_same_v<T, const AudioClip*>) {
+      h.assetKind = "clip";
       h.setAsset = [](void* p, const std::string& name) {
         const AudioClip* clip = name == "null" ? nullptr : FindClipByName(name);
         if (!clip && name != "null") return false;
@@ -633,8 +677,15 @@ class TypeDescriptor {
   // Every field of `owner` (declared and dynamic), as its own Reflect() hands them over.
   void Describe(void* owner, Reflector& r) const;
 
-  // The entry point `name`, or null. Resolved once, it is called with Call().
+  // The entry point `name`, or null; of overloads, the one that takes the fewest arguments. Resolved
+  // once, it is called with Call().
   const MethodEntry* FindMethod(std::string_view name) const;
+  // The entry point `name` for these arguments: of overloads, the one that takes as many, and then
+  // the one whose parameters the texts read as. Null when there is none of that name; throws
+  // BadArguments when no overload fits the texts, or several do.
+  const MethodEntry* ResolveMethod(std::string_view name, const CallArgs& args) const;
+  // Every entry point of that name, by the number of their arguments.
+  std::span<const MethodEntry> Overloads(std::string_view name) const;
   size_t Arity(const MethodEntry& m) const;
   // Whether the entry point can be called later from its table entry alone (a delayed call).
   bool Callable(const MethodEntry& m) const;
@@ -653,7 +704,7 @@ class TypeDescriptor {
   class Builder;
   std::string typeName_;
   std::vector<FieldEntry> fields_;    // by name
-  std::vector<MethodEntry> methods_;  // by name
+  std::vector<MethodEntry> methods_;  // by name, overloads by the number of their arguments
   bool explicitEntries_ = false;      // some entries were declared explicitly: a miss asks Reflect() again
   void (*reflect_)(void*, Reflector&);
   void (*reflectDynamic_)(void*, Reflector&);

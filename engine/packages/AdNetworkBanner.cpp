@@ -1,7 +1,28 @@
 // Loading, showing, hiding and destroying the simulated banner views.
 #include "engine/packages/AdNetworkBanner.h"
 
+#include <utility>
+
+#include "engine/core/NumberText.h"
+
 namespace qm {
+
+bool ParseArgument(const std::string& text, AdSize& out, std::string& why) {
+  static const std::pair<const char*, const AdSize*> kNamed[] = {{"Banner", &AdSize::Banner},
+                                                                  {"MediumRectangle", &AdSize::MediumRectangle},
+                                                                  {"IABBanner", &AdSize::IABBanner},
+                                                                  {"Leaderboard", &AdSize::Leaderboard},
+                                                                  {"SmartBanner", &AdSize::SmartBanner}};
+  for (const auto& [name, size] : kNamed)
+    if (text == name) return out = *size, true;
+  const size_t comma = text.find(',');
+  int width = 0, height = 0;
+  if (comma != std::string::npos && ParseNumberIn(std::string_view(text).substr(0, comma), 1, 10000, width) &&
+      ParseNumberIn(std::string_view(text).substr(comma + 1), 1, 10000, height))
+    return out = AdSize::Custom(width, height), true;
+  why = "not an ad size (Banner, MediumRectangle, IABBanner, Leaderboard, SmartBanner, or width,height): " + text;
+  return false;
+}
 
 std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size, AdPosition position, int slot) {
   std::shared_ptr<BannerView> view(new BannerView(std::move(adUnitId), size, slot));

@@ -32,6 +32,10 @@ inline const AdSize AdSize::IABBanner{468, 60, AdSize::Type::Standard};
 inline const AdSize AdSize::Leaderboard{728, 90, AdSize::Type::Standard};
 inline const AdSize AdSize::SmartBanner{0, 50, AdSize::Type::SmartBanner};
 
+// An entry point's argument: a library size by its name (`Banner`, `MediumRectangle`, `IABBanner`,
+// `Leaderboard`, `SmartBanner`), or a custom size as `width,height`.
+bool ParseArgument(const std::string& text, AdSize& out, std::string& why);
+
 class BannerView final : public std::enable_shared_from_this<BannerView> {
  public:
   // `slot` is the caller's slot number; it only labels the journal lines.

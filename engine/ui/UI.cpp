@@ -4,6 +4,18 @@
 
 namespace qm {
 
+bool FindTextureByName(const std::string& name, std::shared_ptr<const Texture>& out) {
+  Runtime* rt = Runtime::Current();
+  if (!rt) return false;
+  for (const auto& go : rt->objects()) {
+    if (go->IsDestroyRequested()) continue;
+    for (const auto& c : go->components())
+      if (auto* source = dynamic_cast<TextureSource*>(c.get()); source && !c->IsDestroyRequested())
+        if ((out = source->TextureNamed(name))) return true;
+  }
+  return false;
+}
+
 void Canvas::Reflect(Reflector& r) { QM_FIELDS(r, sortingOrder); }
 
 void Text::Reflect(Reflector& r) { QM_FIELDS(r, text); }

@@ -18,6 +18,14 @@ struct Texture {
   std::vector<unsigned char> pixels;
 };
 
+// A component that holds textures it can hand out by name, so that a texture field is written by
+// the name it reads as (FindTextureByName asks every live one).
+class TextureSource {
+ public:
+  virtual ~TextureSource() = default;
+  virtual std::shared_ptr<const Texture> TextureNamed(const std::string& name) = 0;
+};
+
 class Canvas final : public Component {
   QM_COMPONENT(Canvas)
  public:

@@ -323,5 +323,38 @@ TEST_F(KivoWalksTest, AccessorsAnswerNothingOutsideTheLists) {
   EXPECT_EQ(m->DebugMessages[1], "GetAdURL return URL: https://a");
 }
 
+// A texture list is written by the names its entries read as: the textures the manager holds, by
+// name or image address; a name it does not hold changes nothing.
+TEST_F(KivoWalksTest, TextureListsAreWrittenByTheNamesTheirTexturesReadAs) {
+  auto image = std::make_shared<Texture>();
+  image->name = "a_1.png";
+  m->SetCachedTexture("http://h/a.png", 1, image);
+  auto write = [&](const std::string& path, const std::string& value) {
+    std::string error;
+    bool wrote = false;
+    WithField(m, path, [&](const FieldHandle& h) { wrote = WriteValue(h, value, nullptr, error); }, error);
+    return wrote ? "ok" : error;
+  };
+  auto read = [&](const std::string& path) {
+    std::string error, got;
+    WithField(m, path, [&](const FieldHandle& h) { got = FormatEntries(h); }, error);
+    return got;
+  };
+  struct Case {
+    const char *path, *value, *result, *reads;
+  } cases[] = {
+      {"Main_BannerTextures", "[placeholder;null;a_1.png]", "ok", "[placeholder;null;a_1.png]"},
+      {"Main_BannerTextures[1]", "http://h/a.png", "ok", "[placeholder;a_1.png;a_1.png]"},
+      {"Main_BannerTextures", "[null;b_1.png]", "entry 1: no texture named b_1.png", "[placeholder;a_1.png;a_1.png]"},
+      {"Backscreen_BannerTextures", "[a_1.png]", "ok", "[a_1.png]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(write(c.path, c.value), c.result) << c.path << " " << c.value;
+    const std::string list = std::string(c.path).substr(0, std::string(c.path).find('['));
+    EXPECT_EQ(read(list), c.reads) << c.path << " " << c.value;
+  }
+  EXPECT_EQ(m->Main_BannerTextures[1], image);
+}
+
 }  // namespace
 }  // namespace qm

@@ -99,6 +99,26 @@ class Legacy final : public Gauge {
   }
 };
 
+// Overloads under one name, declared in no particular order.
+class Turret final : public Component {
+  QM_COMPONENT(Turret)
+ public:
+  std::string aimed;
+  void Aim(int) { aimed = "(int)"; }
+  void Aim() { aimed = "()"; }
+  void Aim(bool) { aimed = "(bool)"; }
+  void Aim(float, float) { aimed = "(float, float)"; }
+  void Aim(std::string, float) { aimed = "(string, float)"; }
+  void Reflect(Reflector& r) override {
+    using T = Turret;
+    r.Method("Aim", this, static_cast<void (T::*)(int)>(&T::Aim));
+    r.Method("Aim", this, static_cast<void (T::*)()>(&T::Aim));
+    r.Method("Aim", this, static_cast<void (T::*)(bool)>(&T::Aim));
+    r.Method("Aim", this, static_cast<void (T::*)(float, float)>(&T::Aim));
+    r.Method("Aim", this, static_cast<void (T::*)(std::string, float)>(&T::Aim));
+  }
+};
+
 class Reflection : public RuntimeTest {
  protected:
   std::string Read(Component* c, const std::string& path) {
@@ -251,6 +271,34 @@ TEST_F(Reflection, OutParametersTakeNoArgumentText) {
   EXPECT_EQ(error, "Dial.Measure: not a vector x,y,z: 0,0");
 }
 
+// An overload is chosen by the number of arguments, then by what the texts read as.
+TEST_F(Reflection, OverloadsAreChosenByArgumentCountThenByWhatTheTextsReadAs) {
+  auto* turret = rt.CreateGameObject("T")->AddComponent<Turret>();
+  struct Case {
+    std::vector<std::string> args;
+    const char* result;  // the overload called, or the error
+  } cases[] = {
+      {{}, "()"},
+      {{"4"}, "(int)"},
+      {{"true"}, "(bool)"},
+      {{"left", "2"}, "(string, float)"},
+      {{"x"}, "Turret.Aim: none of its 2 overloads of 1 argument(s) reads them (not an integer: x; not a boolean: x)"},
+      {{"1", "2"}, "Turret.Aim: ambiguous: the arguments read as 2 of its overloads of 2 argument(s)"},
+      {{"1", "2", "3"}, "Turret.Aim: its overloads take 0, 1 or 2 argument(s), got 3"},
+  };
+  for (const Case& c : cases) {
+    turret->aimed.clear();
+    std::string error;
+    const bool called = rt.CallEntryPoint(turret, "Aim", c.args, &error);
+    EXPECT_EQ(called ? turret->aimed : error, c.result) << testing::PrintToString(c.args);
+  }
+  // A delayed call and a binding without arguments take the overload that takes none.
+  turret->aimed.clear();
+  turret->Invoke("Aim", 0);
+  Frames(1);
+  EXPECT_EQ(turret->aimed, "()");
+}
+
 TEST_F(Reflection, OneTableAnEntryEachAndEntryPointsOfBases) {
   auto* legacy = rt.CreateGameObject("L")->AddComponent<Legacy>();
   auto* dial = rt.CreateGameObject("D")->AddComponent<Dial>();
@@ -258,6 +306,7 @@ TEST_F(Reflection, OneTableAnEntryEachAndEntryPointsOfBases) {
   EXPECT_EQ(&type, &rt.CreateGameObject("L2")->AddComponent<Legacy>()->descriptor()) << "built once per type";
   EXPECT_NE(&type, &dial->descriptor());
   EXPECT_EQ(type.fieldCount(), 3u) << "reading, count, twice: the base's fields once, though Legacy runs Gauge's Reflect too";
+  EXPECT_EQ(type.methodCount(), 2u) << "Calibrate and Bump: the base's entry point once, not as an overload of itself";
   std::vector<std::string> two{"2"};
   EXPECT_TRUE(rt.CallEntryPoint(legacy, "Bump", two));
   EXPECT_EQ(legacy->count, 5);

@@ -1,9 +1,11 @@
 // The scenario runner's own rules: word splitting, counting, paths, and commands that cannot run.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/Runner.h"
+#include "engine/audio/Audio.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "tests/unit/PromoTestSupport.h"
 
@@ -81,6 +83,41 @@ TEST_F(RunnerRun, PathsMustBeUniqueAndMayNameDeepDescendants) {
   runner.RunLine("expect field MyGameManager.CurrentDummyCarNo 2");
   runner.RunLine("expect field MainMenuPanel:Transform.position 0,0,0 ~0.001");
   EXPECT_EQ(runner.failed(), 1) << out.str();
+}
+
+// Several components of one type on an object: the plain target is refused and says how to name
+// each, an index names one, and a dump shows them all.
+TEST_F(RunnerRun, SeveralComponentsOfOneTypeAreNamedByTheirIndex) {
+  runner.RunText("launch\nwait 0.1\n", "inline");
+  GameObject* box = app.runtime()->CreateGameObject("MusicBox");
+  box->AddComponent<AudioSource>()->volume = 0.25f;
+  auto* second = box->AddComponent<AudioSource>();
+  struct Case {
+    const char* line;
+    const char* failure;  // "" when the command holds
+  } cases[] = {
+      {"expect field MusicBox:AudioSource.volume 0.25",
+       "MusicBox has 2 AudioSource components; name one as MusicBox:AudioSource[0] to [1]"},
+      {"expect field MusicBox:AudioSource[0].volume 0.25", ""},
+      {"set MusicBox:AudioSource[1].volume 0.5", ""},
+      {"expect field MusicBox:AudioSource[2].volume 1", "MusicBox has 2 AudioSource component(s), so AudioSource[2] names none"},
+      {"expect field MusicBox:AudioSource[-1].volume 1", "bad component index in MusicBox:AudioSource[-1]"},
+      {"expect field MusicBox:Transform.position 0,0,0", ""},
+  };
+  for (const Case& c : cases) {
+    const int failedBefore = runner.failed();
+    out.str("");
+    runner.RunLine(c.line);
+    EXPECT_EQ(runner.failed() - failedBefore, *c.failure ? 1 : 0) << c.line << "\n" << out.str();
+    EXPECT_NE(out.str().find(c.failure), std::string::npos) << c.line << "\n" << out.str();
+  }
+  EXPECT_EQ(second->volume, 0.5f);
+  out.str("");
+  runner.RunLine("dump MusicBox");
+  const nlohmann::json dump = nlohmann::json::parse(out.str());
+  EXPECT_EQ(dump["components"]["AudioSource[0]"]["volume"], 0.25);
+  EXPECT_EQ(dump["components"]["AudioSource[1]"]["volume"], 0.5);
+  EXPECT_TRUE(dump["components"].contains("Transform"));
 }
 
 // A window whose oldest lines were dropped by the storage bound: what the kept lines settle passes

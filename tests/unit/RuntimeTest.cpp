@@ -330,12 +330,13 @@ TEST_F(RuntimeTest, SceneLoadsReplaceTheSceneButKeepSurvivors) {
   EXPECT_EQ(env.journal.lines().back(), "scene-load 1");
 }
 
+struct Throws : Component {
+  QM_COMPONENT(Throws)
+ public:
+  void Update() override { throw std::runtime_error("bad update"); }
+};
+
 TEST_F(RuntimeTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
-  struct Throws : Component {
-    QM_COMPONENT(Throws)
-   public:
-    void Update() override { throw std::runtime_error("bad update"); }
-  };
   rt.CreateGameObject("A")->AddComponent<Throws>();
   auto* r = rt.CreateGameObject("B")->AddComponent<Recorder>(&journal);
   Frames(2);
@@ -344,19 +345,20 @@ TEST_F(RuntimeTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
   (void)r;
 }
 
+struct Target : Component {
+  QM_COMPONENT(Target)
+ public:
+  int sum = 0;
+  std::string said;
+  void Add(int a, float b) { sum += a + static_cast<int>(b); }
+  void Say(std::string s, bool loud) { said = loud ? s + "!" : s; }
+  void Reflect(Reflector& r) override {
+    r.Method("Add", this, &Target::Add);
+    r.Method("Say", this, &Target::Say);
+  }
+};
+
 TEST_F(RuntimeTest, EntryPointsAreCalledByNameWithParsedArguments) {
-  struct Target : Component {
-    QM_COMPONENT(Target)
-   public:
-    int sum = 0;
-    std::string said;
-    void Add(int a, float b) { sum += a + static_cast<int>(b); }
-    void Say(std::string s, bool loud) { said = loud ? s + "!" : s; }
-    void Reflect(Reflector& r) override {
-      r.Method("Add", this, &Target::Add);
-      r.Method("Say", this, &Target::Say);
-    }
-  };
   auto* t = rt.CreateGameObject("T")->AddComponent<Target>();
   std::vector<std::string> args{"2", "3.5"};
   EXPECT_TRUE(rt.CallEntryPoint(t, "Add", args));
@@ -376,20 +378,21 @@ enum class Gear { Park = 0, Drive = 3 };
 constexpr EnumName kGearNames[] = {{"Park", 0}, {"Drive", 3}};
 std::span<const EnumName> EnumNames(Gear) { return kGearNames; }
 
+struct Box : Component {
+  QM_COMPONENT(Box)
+ public:
+  Gear gear = Gear::Park;
+  std::vector<Gear> shifted;
+  void Shift(std::vector<Gear> gears) { shifted = std::move(gears); }
+  void Set(Gear g) { gear = g; }
+  void Reflect(Reflector& r) override {
+    r.Field("gear", gear);
+    r.Method("Shift", this, &Box::Shift);
+    r.Method("Set", this, &Box::Set);
+  }
+};
+
 TEST_F(RuntimeTest, EnumerationsGoByValueNameAndListsAsOneWordOfElements) {
-  struct Box : Component {
-    QM_COMPONENT(Box)
-   public:
-    Gear gear = Gear::Park;
-    std::vector<Gear> shifted;
-    void Shift(std::vector<Gear> gears) { shifted = std::move(gears); }
-    void Set(Gear g) { gear = g; }
-    void Reflect(Reflector& r) override {
-      r.Field("gear", gear);
-      r.Method("Shift", this, &Box::Shift);
-      r.Method("Set", this, &Box::Set);
-    }
-  };
   auto* b = rt.CreateGameObject("Gearbox")->AddComponent<Box>();
   struct Case {
     const char* method;
