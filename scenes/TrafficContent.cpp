@@ -1,10 +1,12 @@
 // The city's traffic: the four traffic car templates (body, wheels and wheel colliders, hazard
-// lights, burning sound, body renderer, take-over trigger, driving controller and reference bundle),
-// the damage effect templates, and the lane manager's settings, sparks and hit sound.
+// lights, burning sound, body renderer, take-over trigger, driving controller, reference bundle and
+// the receiver that turns the player's shots into weapon attacks), the damage effect templates,
+// and the lane manager's settings, sparks and hit sound.
 #include <array>
 
 #include "engine/audio/Audio.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/packages/Health.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
@@ -98,6 +100,8 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   // foot and some drag keep a car backing out of a corner at walking pace, not at 60 mph.
   ai->Config.ForceAmount = 1800;
   ai->Config.RigidbodyDrag = 0.3f;
+  // The player's weapons hit the body: their damage is a weapon attack on the car.
+  car.AddComponent<DamageReceiver>()->OnDamage.AddPersistentListener(ai, "OnWeaponAttack");
   auto* refs = car.AddComponent<VehicleRefData>();
   refs->CarNo = carNo;
   for (int i = 0; i < 4; ++i) AddWheel(car, *ai, *refs, m, i);
