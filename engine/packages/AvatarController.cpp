@@ -59,7 +59,20 @@ float AvatarController::Height() const { return capsule_ ? capsule_->height() : 
 
 void AvatarController::Update() {
   ForgetVanishedVolumes();
+  const auto* health = GetComponent<Health>();
+  OfferControls(!health || !health->IsDead());
   if (Input::GetKeyDown(KeyCode::Space)) Jump();
+}
+
+// A dead avatar gets into nothing: the controls of the volumes it stands in go while it is dead.
+void AvatarController::OfferControls(bool on) {
+  if (offering_ == on) return;
+  offering_ = on;
+  PlayerLink* link = PlayerLink::Current;
+  if (!link) return;
+  if (!carVolumes_.empty()) link->ShowEnterVehicle(on);
+  if (AiCurrentObj) link->ShowTakeOver(on);
+  if (!heliVolumes_.empty()) link->ShowHeliBoarding(on);
 }
 
 void AvatarController::ForgetVanishedVolumes() {
@@ -191,6 +204,8 @@ void AvatarController::TakeOverAiCar() {
 void AvatarController::OnTriggerEnter(Collider* other) {
   const std::string& tag = other->gameObject()->tag;
   PlayerLink* link = PlayerLink::Current;
+  if (const auto* health = GetComponent<Health>(); health && health->IsDead()) OfferControls(false);
+  if (!offering_) link = nullptr;  // dead: the volumes are noted, their controls come with the revival
   if (tag == "PlayerCar") {
     carVolumes_.emplace_back(other);
     if (carVolumes_.size() == 1 && link) link->ShowEnterVehicle(true);
@@ -203,7 +218,7 @@ void AvatarController::OnTriggerEnter(Collider* other) {
     heliVolumes_.emplace_back(other);
     if (heliVolumes_.size() == 1 && link) link->ShowHeliBoarding(true);
   } else if (tag == "Water") {
-    if (link) link->DroppedIntoWater(gameObject());
+    if (PlayerLink* game = PlayerLink::Current) game->DroppedIntoWater(gameObject());
   } else if (tag == "Jumper") {
     JumpMultiplier = 3;
     JumpWithoutStamina();

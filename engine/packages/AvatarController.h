@@ -63,6 +63,7 @@ class AvatarController final : public Component {
   float Radius() const;
   float Height() const;
   void ForgetVanishedVolumes();
+  void OfferControls(bool on);
   CapsuleCollider* capsule_ = nullptr;
   // The volumes the avatar is inside. A volume destroyed or switched off under the avatar reports
   // no exit, so each frame drops those.
@@ -70,6 +71,7 @@ class AvatarController final : public Component {
   std::vector<Ref<Collider>> heliVolumes_;
   Ref<Collider> aiCarVolume_;              // the volume of AiCurrentObj
   bool inAiCarVolume_ = false;
+  bool offering_ = true;                   // false while dead
   float yaw_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/packages/AvatarController.h"
+#include "engine/packages/Health.h"
 #include "engine/packages/PlayerLink.h"
 #include "tests/unit/PhysicsTestKit.h"
 
@@ -168,6 +169,27 @@ TEST_F(Avatar, AVolumeThatVanishesUnderItTakesItsControlWithIt) {
   controller->AiCurrentObj = car;
   Frames(2);
   EXPECT_EQ(controller->AiCurrentObj.get(), car);
+}
+
+// Dead, the avatar gets into nothing: the controls of the volumes it stands in go, and come back
+// when it is revived.
+TEST_F(Avatar, ADeadAvatarIsOfferedNoControls) {
+  auto* health = avatar->AddComponent<Health>();
+  Volume("Vehicle", "PlayerCar", {0, 1, 40});
+  Volume("HeliCol0", "HeliCol", {0, 1, 43});
+  avatar->transform()->SetPosition({0.9f, 0, 41.5f});
+  Frames(2);
+  link.calls.clear();
+  health->TakeDamage(500);
+  Frames(1);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "heli off"}));
+  avatar->transform()->SetPosition({0.9f, 0, 40});
+  Frames(2);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "heli off", "heli off"})) << "leaving shows nothing";
+  link.calls.clear();
+  health->RestoreFullHealth();
+  Frames(1);
+  EXPECT_EQ(link.calls, std::vector<std::string>{"enter on"});
 }
 
 TEST_F(Avatar, AJumpVolumeThrowsItThreeTimesAsHighForFree) {
