@@ -49,6 +49,9 @@ AICarHandler::AICarHandler() {
   PathData.GeneratedPath.reserve(BuildState::kReserved);
   RaycastHitDistance.reserve(8);
   buildStates_.reserve(4);
+  // A rejoin chain holds two build states at a time (a build and the rebuild it starts): made with
+  // the car, its first hand-over in play allocates nothing.
+  for (int i = 0; i < 2; ++i) buildStates_.emplace_back(std::make_unique<BuildState>(), false);
   builds_.reserve(4);
   delays_.reserve(4);
 }

@@ -1023,7 +1023,14 @@ void PhysicsWorld::Teleported(GameObject* go) {
 
 void PhysicsWorld::Add(Collider* c) {
   if (c->rec_) return;
-  auto rec = std::make_unique<ColliderRec>();
+  std::unique_ptr<ColliderRec> rec;
+  if (impl_->spareColliders.empty()) {
+    rec = std::make_unique<ColliderRec>();
+  } else {
+    rec = std::move(impl_->spareColliders.back());
+    impl_->spareColliders.pop_back();
+    *rec = ColliderRec();
+  }
   rec->collider = c;
   rec->id = impl_->nextId++;
   rec->kind = c->shapeKind();
@@ -1046,8 +1053,13 @@ void PhysicsWorld::Remove(Collider* c) {
   std::swap(m.colliders[i], m.colliders.back());
   std::swap(m.colliderList[i], m.colliderList.back());
   m.colliders[i]->index = i;
+  std::unique_ptr<ColliderRec> spare = std::move(m.colliders.back());
   m.colliders.pop_back();
   m.colliderList.pop_back();
+  spare->shape.reset();
+  spare->object.reset();
+  spare->mesh.reset();
+  m.spareColliders.push_back(std::move(spare));
 }
 
 void PhysicsWorld::ShapeChanged(Collider* c) {
