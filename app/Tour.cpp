@@ -1,3 +1,5 @@
+// The built-in tour: plays the game through the scenario runner's commands and prints a timeline of
+// what the player sees and hears.
 #include "app/Tour.h"
 
 #include <filesystem>
@@ -25,7 +27,22 @@ class Narrator {
   }
   ~Narrator() { app_.env().journal.listener = nullptr; }
 
-  void Say(const std::string& text) { out_ << "\n" << text << "\n"; }
+  void Say(const std::string& text) {
+    TellHits();
+    out_ << "\n" << text << "\n";
+  }
+
+  // The traffic's hit sounds, told as one line per narrated step: every knock of a car off its
+  // rails against a kerb would drown the timeline.
+  void TellHits() {
+    if (smallHits_ + bigHits_ == 0) return;
+    std::ostringstream s;
+    const int hits = smallHits_ + bigHits_;
+    s << "traffic cars hit something " << (hits == 1 ? std::string("once") : std::to_string(hits) + " times");
+    if (bigHits_ > 0) s << " (" << bigHits_ << " hard)";
+    Line("sound", s.str());
+    smallHits_ = bigHits_ = 0;
+  }
 
   void Observe() {
     Runtime* rt = app_.runtime();
@@ -71,6 +88,8 @@ class Narrator {
     if (kind == "scene-load") {
       Reset();
       Line("scene", a == "0" ? "the splash scene opens" : a == "1" ? "the game scene opens" : "scene " + a);
+    } else if (kind == "audio-oneshot" && a == "HitAudioSource") {
+      ++(b == "BigHitClip" ? bigHits_ : smallHits_);
     } else if (kind == "audio-oneshot") {
       Line("sound", b);
     } else if (kind == "audio-play") {
@@ -122,6 +141,7 @@ class Narrator {
   std::set<std::string> panels_;
   std::map<std::string, std::string> texts_;
   double lastTime_ = 0;
+  int smallHits_ = 0, bigHits_ = 0;
 };
 
 bool Shown(App& app, const std::string& name) {
@@ -224,6 +244,7 @@ int RunTour(const AppOptions& options, std::ostream& out) {
   run("frames 2");
   run("press QuitPanel/Btn_Quit_Yes");
 
+  narrator.TellHits();
   out << "\n";
   if (runner.failed() > 0) {
     runner.PrintSummary();

@@ -1,13 +1,16 @@
 // The tour's helicopter flight: from on foot in the city to the pad, boarding, a circuit over the
-// city, a burst of fire at the player's car, and a crash into its entry volume that puts the player
-// back on foot. Flown through the helicopter's own controls, as a player would.
+// city, a burst of fire at a wreck (a traffic car off its rails) that pushes it, and a crash into the
+// wreck's take-over volume that puts the player back on foot. Flown through the helicopter's own
+// controls, as a player would.
 #include "app/TourHelicopter.h"
 
 #include <cmath>
 #include <sstream>
 
 #include "app/Runner.h"
+#include "app/TourPlay.h"
 #include "engine/physics/Physics.h"
+#include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/MyGameManager.h"
 #include "helicopter/HelicopterController.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr float kDrift = 0.8f;  // the template's linear drag: a drift at v goes v / drag further
 constexpr float kStickRelease = 0.8f;  // the stick takes a second back to centre, thrusting less and less
+constexpr float kBulletSecondsPerUnit = 0.012f;   // the weapons' flight times
+constexpr float kMissileSecondsPerUnit = 0.018f;
 
 class HelicopterFlight {
  public:
@@ -28,7 +33,7 @@ class HelicopterFlight {
     if (!Board()) return false;
     Climb();
     Circuit();
-    if (FireAtTheCar()) return CrashIntoTheCar();
+    if (FireAtTheWreck()) return CrashIntoTheWreck();
     return LandAndLeave();
   }
 
@@ -61,33 +66,86 @@ class HelicopterFlight {
     Fly(4, 25);
   }
 
-  // True when the helicopter is in place to come down on the car afterwards.
-  bool FireAtTheCar() {
-    GameObject* car = Car();
+  // True when the helicopter is in place to come down on the wreck afterwards.
+  bool FireAtTheWreck() {
+    wreck_ = NearestWreck();
+    GameObject* wreck = Car();
     std::string spot;
-    if (!car || !FiringSpot(car, spot)) {
-      Say("No clear line to the player's car from the air (" + CarState() + "); the player holds fire.");
+    if (!wreck) {
+      Say("No traffic car lies off its rails near enough; the player holds fire.");
       return false;
     }
-    Say("Over to the player's car: hovering 30 m from it and facing it, the player fires the gun and both "
-        "missile pods.");
+    if (!FiringSpot(wreck, spot)) {
+      Say("No clear line to " + wreck->name + " from the air (" + CarState() + "); the player holds fire.");
+      return false;
+    }
+    Say("Over to the wreck of " + wreck->name + ": hovering 30 m from it and facing it, the player fires the "
+        "gun and both missile pods.");
     Run("teleport Helicopter " + spot);
     Fly(0.5f, Height());
-    Run("press HeliControls/Btn_FireBullet");
+    // The pushes act along the helicopter's nose: the wreck's speed that way rises in the frame a
+    // shot arrives, against its wobble from frame to frame on its own.
+    lineOfFire_ = Heli()->transform()->forward();
+    const float wobble = Watch(0.3f);
+    const float round = Watch(Travel(kBulletSecondsPerUnit), "press HeliControls/Btn_FireBullet");
     Fly(0.2f, Height());
     Run("press HeliControls/Btn_FireBullet");
-    Run("press HeliControls/Btn_FireMissile");
+    const float missile = Watch(Travel(kMissileSecondsPerUnit), "press HeliControls/Btn_FireMissile");
     Fly(1.1f, Height());
     Run("press HeliControls/Btn_FireMissile");
     Fly(1, Height());
-    if (!Heli()) return false;
-    Say("The shots hit the car, a light push against its weight: " + CarState());
+    if (!Heli() || !Car()) return false;
+    std::ostringstream push;
+    push.setf(std::ios::fixed);
+    push.precision(1);
+    push << "The shots arrive and push the wreck along the line of fire, lightly against its 1.5 t: the first round "
+         << "adds " << round * 1000 << " mm/s to its speed that way, the first missile " << missile * 1000
+         << " mm/s (its blast included)";
+    if (wobble < 5e-5f) push << ", where it stood still before";
+    else push << ", where on its own its speed changed by at most " << wobble * 1000 << " mm/s a frame";
+    push << " (" << CarState() << ").";
+    Say(push.str());
     return true;
   }
 
-  // A place 20 to 30 m from the car and 5 m above it with nothing solid around, from where the line of
-  // fire meets the car and the way over it is clear of everything, trigger volumes included; as the
-  // teleport command's "X Y Z YAW".
+  // Time a shot takes to the wreck, and a frame more for its push to act.
+  float Travel(float secondsPerUnit) const {
+    return Vector3::Distance(Heli()->transform()->position(), Car()->transform()->position()) * secondsPerUnit + 0.05f;
+  }
+
+  // Runs `command`, then frames for `seconds`: the largest rise of the wreck's speed along the line
+  // of fire from one frame to the next.
+  float Watch(float seconds, const std::string& command = "") {
+    auto* body = Car()->GetComponent<Rigidbody>();
+    auto along = [&] { return body ? Vector3::Dot(body->velocity(), lineOfFire_) : 0.0f; };
+    if (!command.empty()) Run(command);
+    float last = along(), largest = 0;
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f) && Car(); ++i) {
+      Run("frames 1");
+      largest = std::max(largest, along() - last);
+      last = along();
+    }
+    return largest;
+  }
+
+  // The traffic car off its rails nearest the helicopter, within 150 m: destroyed ones first.
+  GameObject* NearestWreck() const {
+    TrafficLaneManager* m = TrafficLaneManager::Instance;
+    if (!m || !Heli()) return nullptr;
+    GameObject* best = nullptr;
+    float bestScore = 150;
+    for (const VehicleTrafficData& car : m->Cars) {
+      if (!car.VehicleObj || !car.VehicleObj->activeInHierarchy() || car.IsOnRoad) continue;
+      const float d = Vector3::Distance(car.VehicleObj->transform()->position(), Heli()->transform()->position());
+      const float score = car.CarHandler && car.CarHandler->IsVehicleDestroyed() ? d * 0.5f : d;
+      if (score < bestScore) best = car.VehicleObj.get(), bestScore = score;
+    }
+    return best;
+  }
+
+  // A place 20 to 30 m from the wreck and 5 m above it with nothing solid around, from where the line
+  // of fire meets the wreck and the way over it is clear of everything, trigger volumes included; as
+  // the teleport command's "X Y Z YAW".
   bool FiringSpot(GameObject* car, std::string& spot) {
     const Vector3 p = car->transform()->position();
     auto* body = car->GetComponent<Rigidbody>();
@@ -116,25 +174,25 @@ class HelicopterFlight {
   }
   float Height() const { return firingHeight_; }
 
-  // Forward at 4 m, the stick let go where the drift will carry it over the car (the stick tilts the
-  // nose but only drag slows it), then down into it.
-  bool CrashIntoTheCar() {
-    Say("The player flies on and comes down on the car.");
+  // Forward at 4 m, the stick let go where the drift will carry it over the wreck (the stick tilts
+  // the nose but only drag slows it), then down into it.
+  bool CrashIntoTheWreck() {
+    Say("The player flies on and comes down on the wreck.");
     Run("joystick 0 1");
     const float low = Car() ? Car()->transform()->position().y + 4 : 4;
     for (int i = 0; i < 200 && Heli() && DistanceToCar() > Speed() / kDrift + Speed() * kStickRelease; ++i) Fly(0.05f, low);
     Run("joystick 0 0");
     for (int i = 0; i < 200 && Heli() && Speed() > 0.3f; ++i) Fly(0.05f, low);
     if (!Descend()) {
-      Say("The helicopter came down beside the car; the player gets out: " + State());
+      Say("The helicopter came down beside the wreck; the player gets out: " + State());
       Run("press HeliControls/Btn_EnterExitHeli");
       return true;
     }
     Run("steps 3");
     MyGameManager* gm = MyGameManager::Instance;
     GameObject* avatar = gm ? gm->MyGangsta.get() : nullptr;
-    const bool byTheCar = avatar && Car() && Vector3::Distance(avatar->transform()->position(), Car()->transform()->position()) < 5;
-    Say(std::string(byTheCar ? "It flew into the car's entry volume" : "It flew into a trigger volume on the way") +
+    const bool byTheWreck = avatar && Car() && Vector3::Distance(avatar->transform()->position(), Car()->transform()->position()) < 5;
+    Say(std::string(byTheWreck ? "It flew into the wreck's take-over volume" : "It flew into a trigger volume on the way") +
         " and exploded: the player is on foot where it was" +
         (avatar ? " (" + Where(avatar->transform()->position()) + ")" : "") +
         ", and the parked helicopter stands on its pad again.");
@@ -190,10 +248,8 @@ class HelicopterFlight {
     v.y = 0;
     return v.magnitude();
   }
-  static GameObject* Car() {
-    MyGameManager* gm = MyGameManager::Instance;
-    return gm ? gm->CurrentVehicle.get() : nullptr;
-  }
+  // The wreck the helicopter fires at.
+  GameObject* Car() const { return wreck_.get(); }
   float DistanceToCar() const {
     GameObject* heli = Heli();
     if (!heli || !Car()) return 0;
@@ -209,11 +265,7 @@ class HelicopterFlight {
     s << Where(heli->transform()->position()) << ", engine force " << static_cast<int>(flight->EngineForce());
     return s.str();
   }
-  std::string CarState() const {
-    MyGameManager* gm = MyGameManager::Instance;
-    return gm && gm->CurrentVehicle ? "the car is at " + Where(gm->CurrentVehicle->transform()->position())
-                                    : "(no car)";
-  }
+  std::string CarState() const { return Car() ? "the wreck is at " + Where(Car()->transform()->position()) : "(no wreck)"; }
   static std::string Where(Vector3 p) {
     std::ostringstream s;
     s.setf(std::ios::fixed);
@@ -223,18 +275,15 @@ class HelicopterFlight {
   }
 
   void Run(const std::string& line) { runner_.RunLine(line); }
-  void Say(const std::string& text) {
-    Runtime* rt = app_.runtime();
-    std::ostringstream s;
-    s << text << "  [game time " << static_cast<int>(rt ? rt->time().time : 0) << " s]";
-    say_(s.str());
-  }
+  void Say(const std::string& text) { say_(text + TimeAndCash(app_)); }
 
   App& app_;
   Runner& runner_;
   const std::function<void(const std::string&)>& say_;
   bool climbing_ = false;
   float firingHeight_ = 5;
+  Ref<GameObject> wreck_;
+  Vector3 lineOfFire_;
 };
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace qm {
 class App;
 class Runner;
 
-// Boards the helicopter at its pad, flies a circuit, fires at the player's car and crashes into it;
-// false when the flight could not be played.
+// Boards the helicopter at its pad, flies a circuit, fires at the nearest traffic car off its rails
+// (a wreck) and crashes into it; false when the flight could not be played.
 bool HelicopterTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
 
 }  // namespace qm

@@ -30,8 +30,9 @@ class CityTour {
     FallIntoTheSea();
     RamATrafficCar(app_, runner_, say_);
     VisitTheStore();
-    ShootATrafficCar(app_, runner_, say_);
     FightAMission();
+    GoToTheHeliport();
+    ShootATrafficCar(app_, runner_, say_);
     return HelicopterTour(app_, runner_, say_);
   }
 
@@ -182,6 +183,13 @@ class CityTour {
     Run("press Btn_ContinueAfterMission");
   }
 
+  // On the sidewalk of the street south of the heliport, where the traffic passes.
+  void GoToTheHeliport() {
+    Say("A taxi takes him to the heliport; he gets out on the street beside it.");
+    Run("teleport MyGangsta 80 0.15 48.5 180");
+    Run("wait 1");
+  }
+
   GameObject* Enemy(const std::string& name) const {
     GameObject* mission = Find("Mission1");
     GameObject* e = mission ? mission->FindDescendant(name) : nullptr;
@@ -269,13 +277,7 @@ class CityTour {
   static MyGameManager* Game() { return MyGameManager::Instance; }
 
   void Run(const std::string& line) { runner_.RunLine(line); }
-  void Say(const std::string& text) {
-    Runtime* rt = app_.runtime();
-    std::ostringstream s;
-    s << text << "  [game time " << static_cast<int>(rt ? rt->time().time : 0) << " s, cash "
-      << Store::Of(app_.env()).GetInt("Coins", 10) << "]";
-    say_(s.str());
-  }
+  void Say(const std::string& text) { say_(text + TimeAndCash(app_)); }
 
   App& app_;
   Runner& runner_;
@@ -283,6 +285,14 @@ class CityTour {
 };
 
 }  // namespace
+
+std::string TimeAndCash(App& app) {
+  Runtime* rt = app.runtime();
+  std::ostringstream s;
+  s << "  [game time " << static_cast<int>(rt ? rt->time().time : 0) << " s, cash "
+    << Store::Of(app.env()).GetInt("Coins", 10) << "]";
+  return s.str();
+}
 
 bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say) {
   return CityTour(app, runner, say).Play();

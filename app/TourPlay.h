@@ -10,9 +10,13 @@ class Runner;
 
 // Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over of
 // a traffic car, a mission accepted and won, a fall into the sea and the respawn, a traffic car
-// rammed and followed back to its lane, the store, a traffic car shot until it explodes, a mission
-// fought out with the pistol and won by the kill, then the helicopter flight.
+// rammed and followed back to its lane, the store, a mission fought out with the pistol and won by
+// the kill, a traffic car by the heliport shot until it explodes, then the helicopter flight, which
+// fires at that wreck.
 // `say` narrates a step. Returns false when a step could not be played.
 bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
+
+// What every line of the tour's narration ends with: "  [game time N s, cash N]".
+std::string TimeAndCash(App& app);
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/Runner.h"
+#include "app/TourPlay.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "traffic/AICarHandler.h"
 
@@ -51,25 +52,51 @@ class TrafficTour {
     return true;
   }
 
+  // With the pistol, facing the car at every shot while it is knocked off its rails and sets off
+  // back to its lane, until it explodes.
   bool Shoot() {
     int id = NearestCarOnItsRails(Find("MyGangsta"));
     if (id < 0) return Say("No traffic car is near enough to shoot at."), false;
     const std::string name = Car(id)->name;
-    Say("He opens fire on " + name + ": 25 points of damage a shot, two shots a second.");
-    std::string target = name + ":AICarHandler";
+    Say("He opens fire on " + name + " with the pistol: 34 points of damage a shot.");
     AICarHandler* ai = Handler(id);
-    for (int shot = 0; shot < 8 && !ai->IsDestroyed; ++shot) {
-      Run("call " + target + ".OnWeaponAttack 25");
+    bool smoking = false, burning = false, chased = false;
+    for (int shot = 0; shot < 16 && !ai->IsDestroyed; ++shot) {
+      if (DistanceTo(id) > 40 && !chased) Say(name + " drives off; he runs after it."), chased = true;
+      if (DistanceTo(id) > 40) CloseIn(id);
+      Aim(id);
+      Run("call MyGangsta:WeaponManager.Fire");
       Run("wait 0.5");
-      if (shot == 1) Say(Status(id, "smoking"));
-      if (shot == 4) Say(Status(id, "burning"));
+      if (ai->SmokeParticles && !smoking) Say(Status(id, "hit and smoking")), smoking = true;
+      if (ai->FireParticles && !burning) Say(Status(id, "burning")), burning = true;
     }
     for (int i = 0; i < 24 && !ai->IsDestroyed; ++i) Run("wait 0.5");
-    Say(ai->IsDestroyed ? Status(id, "exploded: the tyres fly off and the body is burnt black") : Status(id, "still burning"));
+    Say(ai->IsDestroyed ? Status(id, "exploded: the tyres fly off and the body is burnt black; the wreck stays where it is")
+                        : Status(id, "still burning"));
     return true;
   }
 
  private:
+  float DistanceTo(int id) const {
+    return Vector3::Distance(Car(id)->transform()->position(), Find("MyGangsta")->transform()->position());
+  }
+  // 15 m from the car, on the line from the avatar to it.
+  void CloseIn(int id) {
+    const Vector3 car = Car(id)->transform()->position(), avatar = Find("MyGangsta")->transform()->position();
+    const Vector3 at = car + (avatar - car).normalized() * 15;
+    std::ostringstream line;
+    line << "teleport MyGangsta " << at.x << " " << avatar.y << " " << at.z;
+    Run(line.str());
+  }
+  // Turns the avatar towards the car.
+  void Aim(int id) {
+    const Vector3 car = Car(id)->transform()->position(), avatar = Find("MyGangsta")->transform()->position();
+    std::ostringstream line;
+    line << "teleport MyGangsta " << avatar.x << " " << avatar.y << " " << avatar.z << " "
+         << std::atan2(car.x - avatar.x, car.z - avatar.z) * Mathf::Rad2Deg;
+    Run(line.str());
+  }
+
   int NearestCarOnItsRails(GameObject* from) const {
     TrafficLaneManager* m = TrafficLaneManager::Instance;
     if (!m || !from) return -1;
@@ -105,7 +132,7 @@ class TrafficTour {
     return nullptr;
   }
   void Run(const std::string& line) { runner_.RunLine(line); }
-  void Say(const std::string& text) const { say_(text); }
+  void Say(const std::string& text) const { say_(text + TimeAndCash(app_)); }
 
   App& app_;
   Runner& runner_;

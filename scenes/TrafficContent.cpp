@@ -1,10 +1,12 @@
 // The city's traffic: the four traffic car templates (body, wheels and wheel colliders, hazard
-// lights, burning sound, body renderer, take-over trigger, driving controller and reference bundle),
-// the damage effect templates, and the lane manager's settings, sparks and hit sound.
+// lights, burning sound, body renderer, take-over trigger, driving controller, reference bundle and
+// the receiver that turns the player's shots into weapon attacks), the damage effect templates,
+// and the lane manager's settings, sparks and hit sound.
 #include <array>
 
 #include "engine/audio/Audio.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/packages/Health.h"
 #include "engine/packages/TrafficLaneManager.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
@@ -40,6 +42,12 @@ constexpr std::array<TrafficModel, 4> kModels = {{
 }};
 constexpr float kTemplateMass = 6000;  // the lane manager scales it to the average player mass
 constexpr float kGroundClearance = 0.3f;
+constexpr float kCentreOfMassDrop = 0.35f;  // below the body box's centre
+
+// Height of the centre of mass above the road. The tyre forces act a little below it: at the road
+// they would roll a car over in a full-lock turn at 20 mph, the grip of the driving AI's brake
+// against the direction of travel (nearly three times the base) included.
+float TyreForceHeight(const TrafficModel& m) { return kGroundClearance + m.bodySize.y / 2 - kCentreOfMassDrop - 0.1f; }
 
 GameObject* Child(GameObject& parent, const std::string& name, Vector3 localPosition) {
   GameObject* go = Runtime::Current()->CreateGameObject(name, parent.transform());
@@ -66,6 +74,7 @@ void AddWheel(GameObject& car, AICarHandler& ai, VehicleRefData& refs, const Tra
   wheel->radius = m.wheelRadius;
   wheel->suspensionDistance = 0.3f;
   wheel->mass = 20;
+  wheel->forceAppPointDistance = TyreForceHeight(m);
   (front ? ai.Config.FrontWheels : ai.Config.RearWheels).emplace_back(wheel);
 }
 
@@ -85,12 +94,14 @@ void BuildTrafficCar(GameObject& car, const TrafficModel& m, int carNo) {
   auto* ai = car.AddComponent<AICarHandler>();
   ai->Config.ForwardStiffness = 1;
   ai->Config.SidewaysStiffness = 1.2f;
-  ai->Config.CenterOfMass = {0, -0.35f, 0};
+  ai->Config.CenterOfMass = {0, -kCentreOfMassDrop, 0};
   ai->Config.MaxSpeed = m.maxSpeed;
   // Torque and drag for this engine's tyre model: the tyres grip up to about 1 g, so a lighter
   // foot and some drag keep a car backing out of a corner at walking pace, not at 60 mph.
   ai->Config.ForceAmount = 1800;
   ai->Config.RigidbodyDrag = 0.3f;
+  // The player's weapons hit the body: their damage is a weapon attack on the car.
+  car.AddComponent<DamageReceiver>()->OnDamage.AddPersistentListener(ai, "OnWeaponAttack");
   auto* refs = car.AddComponent<VehicleRefData>();
   refs->CarNo = carNo;
   for (int i = 0; i < 4; ++i) AddWheel(car, *ai, *refs, m, i);

@@ -26,9 +26,29 @@ GameObject* CarOf(Collider* volume) {
   if (Rigidbody* body = volume->attachedRigidbody()) return body->gameObject();
   return volume->transform()->root()->gameObject();
 }
+
+bool Present(const Ref<Collider>& volume) { return volume && volume->isActiveAndEnabled(); }
+
+// Removes `volume` from `list`; true when that emptied it.
+bool Leave(std::vector<Ref<Collider>>& list, Collider* volume) {
+  if (list.empty()) return false;
+  std::erase_if(list, [volume](const Ref<Collider>& v) { return v.get() == volume || !Present(v); });
+  return list.empty();
+}
+
+// Drops the volumes that are gone; true when that emptied a list that was not empty.
+bool DropVanished(std::vector<Ref<Collider>>& list) {
+  if (list.empty()) return false;
+  std::erase_if(list, [](const Ref<Collider>& v) { return !Present(v); });
+  return list.empty();
+}
+
+constexpr size_t kVolumesReserved = 8;
 }  // namespace
 
 void AvatarController::Awake() {
+  carVolumes_.reserve(kVolumesReserved);
+  heliVolumes_.reserve(kVolumesReserved);
   capsule_ = GetComponent<CapsuleCollider>();
   yaw_ = transform()->eulerAngles().y;
   Stamina = MaxStamina;
@@ -38,7 +58,33 @@ float AvatarController::Radius() const { return capsule_ ? capsule_->radius() : 
 float AvatarController::Height() const { return capsule_ ? capsule_->height() : 1.8f; }
 
 void AvatarController::Update() {
+  ForgetVanishedVolumes();
+  const auto* health = GetComponent<Health>();
+  OfferControls(!health || !health->IsDead());
   if (Input::GetKeyDown(KeyCode::Space)) Jump();
+}
+
+// A dead avatar gets into nothing: the controls of the volumes it stands in go while it is dead.
+void AvatarController::OfferControls(bool on) {
+  if (offering_ == on) return;
+  offering_ = on;
+  PlayerLink* link = PlayerLink::Current;
+  if (!link) return;
+  if (!carVolumes_.empty()) link->ShowEnterVehicle(on);
+  if (AiCurrentObj) link->ShowTakeOver(on);
+  if (!heliVolumes_.empty()) link->ShowHeliBoarding(on);
+}
+
+void AvatarController::ForgetVanishedVolumes() {
+  PlayerLink* link = PlayerLink::Current;
+  if (DropVanished(carVolumes_) && link) link->ShowEnterVehicle(false);
+  if (DropVanished(heliVolumes_) && link) link->ShowHeliBoarding(false);
+  if (inAiCarVolume_ && !Present(aiCarVolume_)) {
+    inAiCarVolume_ = false;
+    aiCarVolume_ = nullptr;
+    AiCurrentObj = nullptr;
+    if (link) link->ShowTakeOver(false);
+  }
 }
 
 void AvatarController::Jump() {
@@ -158,15 +204,21 @@ void AvatarController::TakeOverAiCar() {
 void AvatarController::OnTriggerEnter(Collider* other) {
   const std::string& tag = other->gameObject()->tag;
   PlayerLink* link = PlayerLink::Current;
+  if (const auto* health = GetComponent<Health>(); health && health->IsDead()) OfferControls(false);
+  if (!offering_) link = nullptr;  // dead: the volumes are noted, their controls come with the revival
   if (tag == "PlayerCar") {
-    if (++carVolumes_ == 1 && link) link->ShowEnterVehicle(true);
+    carVolumes_.emplace_back(other);
+    if (carVolumes_.size() == 1 && link) link->ShowEnterVehicle(true);
   } else if (tag == "AiCar") {
     AiCurrentObj = CarOf(other);
+    aiCarVolume_ = other;
+    inAiCarVolume_ = true;
     if (link) link->ShowTakeOver(true);
   } else if (tag == "HeliCol") {
-    if (++heliVolumes_ == 1 && link) link->ShowHeliBoarding(true);
+    heliVolumes_.emplace_back(other);
+    if (heliVolumes_.size() == 1 && link) link->ShowHeliBoarding(true);
   } else if (tag == "Water") {
-    if (link) link->DroppedIntoWater(gameObject());
+    if (PlayerLink* game = PlayerLink::Current) game->DroppedIntoWater(gameObject());
   } else if (tag == "Jumper") {
     JumpMultiplier = 3;
     JumpWithoutStamina();
@@ -178,14 +230,16 @@ void AvatarController::OnTriggerExit(Collider* other) {
   const std::string& tag = other->gameObject()->tag;
   PlayerLink* link = PlayerLink::Current;
   if (tag == "PlayerCar") {
-    if (carVolumes_ > 0 && --carVolumes_ == 0 && link) link->ShowEnterVehicle(false);
+    if (Leave(carVolumes_, other) && link) link->ShowEnterVehicle(false);
   } else if (tag == "AiCar") {
     // Leaving another car's volume keeps the one the avatar still stands at.
     if (AiCurrentObj && AiCurrentObj.get() != CarOf(other)) return;
     AiCurrentObj = nullptr;
+    aiCarVolume_ = nullptr;
+    inAiCarVolume_ = false;
     if (link) link->ShowTakeOver(false);
   } else if (tag == "HeliCol") {
-    if (heliVolumes_ > 0 && --heliVolumes_ == 0 && link) link->ShowHeliBoarding(false);
+    if (Leave(heliVolumes_, other) && link) link->ShowHeliBoarding(false);
   }
 }
 
@@ -193,11 +247,14 @@ void AvatarController::OnTriggerExit(Collider* other) {
 // controls go with it, and it finds them again when it is shown.
 void AvatarController::OnDisable() {
   PlayerLink* link = PlayerLink::Current;
-  if (carVolumes_ > 0 && link) link->ShowEnterVehicle(false);
+  if (!carVolumes_.empty() && link) link->ShowEnterVehicle(false);
   if (AiCurrentObj && link) link->ShowTakeOver(false);
-  if (heliVolumes_ > 0 && link) link->ShowHeliBoarding(false);
-  carVolumes_ = heliVolumes_ = 0;
+  if (!heliVolumes_.empty() && link) link->ShowHeliBoarding(false);
+  carVolumes_.clear();
+  heliVolumes_.clear();
   AiCurrentObj = nullptr;
+  aiCarVolume_ = nullptr;
+  inAiCarVolume_ = false;
   IsGrounded = false;
   VerticalSpeed = 0;
 }

@@ -7,6 +7,8 @@
 // Input: the "Vertical" axis walks (beyond half way it runs), "Horizontal" turns, Space jumps;
 // the on-screen stick (MoveStick) does the same, and so does MoveInput for other controls.
 #pragma once
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/math/Vector.h"
 
@@ -60,9 +62,16 @@ class AvatarController final : public Component {
   Vector3 MoveVertically(Vector3 pos, float dt);
   float Radius() const;
   float Height() const;
+  void ForgetVanishedVolumes();
+  void OfferControls(bool on);
   CapsuleCollider* capsule_ = nullptr;
-  int carVolumes_ = 0;               // "PlayerCar" volumes the avatar is inside
-  int heliVolumes_ = 0;
+  // The volumes the avatar is inside. A volume destroyed or switched off under the avatar reports
+  // no exit, so each frame drops those.
+  std::vector<Ref<Collider>> carVolumes_;  // "PlayerCar"
+  std::vector<Ref<Collider>> heliVolumes_;
+  Ref<Collider> aiCarVolume_;              // the volume of AiCurrentObj
+  bool inAiCarVolume_ = false;
+  bool offering_ = true;                   // false while dead
   float yaw_ = 0;
 };
 

@@ -110,6 +110,25 @@ void TrafficLaneManager::SpawnRandomVehicle(int forcedRoad, int forcedLane) {
   }
 }
 
+void TrafficLaneManager::SpawnVehicleOfType(int vehicleType, int forcedRoad, int forcedLane) {
+  ++SpawnRequests;
+  if (vehicleType < 0 || vehicleType >= static_cast<int>(TrafficVehicles.size()) ||
+      !TrafficVehicles[static_cast<size_t>(vehicleType)].VehicleObj ||
+      !*TrafficVehicles[static_cast<size_t>(vehicleType)].VehicleObj) {
+    Debug::LogWarning("TrafficLaneManager: there is no traffic car template " + std::to_string(vehicleType) +
+                      "; nothing spawned");
+    return;
+  }
+  int road, lane;
+  float progress;
+  if (!FindSpawnPlace(forcedRoad, forcedLane, road, lane, progress)) {
+    Debug::LogWarning("TrafficLaneManager: no free place for a traffic car of template " + std::to_string(vehicleType) +
+                      "; nothing spawned");
+    return;
+  }
+  SpawnVehicle(TrafficVehicles[static_cast<size_t>(vehicleType)], road, lane, progress);
+}
+
 bool TrafficLaneManager::TrySpawn(int forcedRoad, int forcedLane) {
   if (TrafficVehicles.empty()) {
     Debug::LogWarning("TrafficLaneManager: no traffic car templates; nothing spawned");
@@ -422,8 +441,8 @@ void TrafficLaneManager::Reflect(Reflector& r) {
   QM_FIELDS(r, MonitoredTransforms, Cars, Slots);
   QM_READONLY_NAMED(r, "ActiveVehicles", ActiveVehicleCount);
   QM_READONLY_NAMED(r, "OffRoadVehicles", OffRoadCount);
-  QM_METHODS(r, SetActiveTrafficMap, AddMonitoredTransform, SpawnRandomVehicle, DespawnAllTraffic, CloseRoad,
-             CloseIntersection, PlaySpark);
+  QM_METHODS(r, SetActiveTrafficMap, AddMonitoredTransform, SpawnRandomVehicle, SpawnVehicleOfType, DespawnAllTraffic,
+             CloseRoad, CloseIntersection, PlaySpark);
 }
 
 }  // namespace qm

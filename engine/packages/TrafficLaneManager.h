@@ -74,6 +74,9 @@ class TrafficLaneManager : public Component {
   // One request for a random traffic car; -1 leaves the road or the lane to the manager. Requests
   // that find no free place now are retried in the next frames.
   void SpawnRandomVehicle(int forcedRoad = -1, int forcedLane = -1);
+  // One car of the template TrafficVehicles[vehicleType], placed as a random request would be;
+  // when it finds no free place now it is dropped with a log line, not retried.
+  void SpawnVehicleOfType(int vehicleType, int forcedRoad = -1, int forcedLane = -1);
   void DespawnAllTraffic();
   void CloseRoad(int road, bool closed);
   void CloseIntersection(int intersection, bool closed);

@@ -119,13 +119,15 @@ float TrafficLaneManager::ObstacleAheadDistance(const AIVehicleLaneData& slot, B
   const VehicleTrafficData& car = Cars[static_cast<size_t>(slot.VehicleID)];
   Vector3 dir = Curve(slot.RoadID, slot.LaneID).GetDirection(slot.VehicleProgress);
   float best = std::numeric_limits<float>::infinity();
+  // A car off its rails is kept as far off as a car ahead on the lane: nearer, the bumpers touch.
   auto consider = [&](Vector3 at, BlockageType why) {
     Vector3 d = at - car.LastTargetPosition;
     float along = Vector3::Dot(d, dir);
     Vector3 side = d - dir * along;
     side.y = 0;
-    if (along > 0 && along < VehicleSpacing + 6 && side.magnitude() < 2.2f && std::fabs(d.y) < 3 && along - VehicleSpacing * 0.6f < best)
-      best = along - VehicleSpacing * 0.6f, reason = why;
+    float keep = why == BlockageType::Player ? VehicleSpacing * 0.6f : VehicleSpacing;
+    if (along > 0 && along < VehicleSpacing + 6 && side.magnitude() < 2.2f && std::fabs(d.y) < 3 && along - keep < best)
+      best = along - keep, reason = why;
   };
   for (const Ref<Transform>& t : MonitoredTransforms)
     if (t) consider(t->position(), BlockageType::Player);

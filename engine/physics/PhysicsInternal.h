@@ -195,7 +195,9 @@ struct Impl final : btOverlapFilterCallback {
   btDiscreteDynamicsWorld dynamics;
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
-  std::vector<std::unique_ptr<ColliderRec>> spareColliders;  // removed ones, for the next to come
+  // Records of removed colliders, emptied, for the next one added: a collider switched off and on
+  // again (a traffic car's wheels at every hand-over) costs no allocation.
+  std::vector<std::unique_ptr<ColliderRec>> spareColliders;
   std::vector<Collider*> colliderList;
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<Rigidbody*> bodyList;

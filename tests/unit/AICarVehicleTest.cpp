@@ -175,5 +175,40 @@ TEST_F(TrafficCarTest, ReversesAfterTwoSecondsBlockedAndWaitsLongerBeforeTheNext
   EXPECT_NEAR(ticks, 500, 1) << "from -8 up to 2";
 }
 
+// Off its rails, every model takes a full-lock turn at 20 mph without rolling over, also with the
+// extra grip of a brake against the direction of travel (Slip 0.35).
+TEST_F(TrafficCarTest, EveryModelTakesAFullLockTurnAtTwentyMphUpright) {
+  manager->ActionWhenHit = qm::ActionWhenHit::StopBecomePhysical;
+  for (int model = 0; model < kTrafficModelCount; ++model) {
+    SCOPED_TRACE(testing::Message() << "model " << model);
+    AICarHandler* ai = SpawnCar(0.3f, model);
+    ai->DetachVehicleFromRails();
+    Frames(25);
+    ASSERT_FALSE(record().IsOnRoad);
+    ai->HazardsDisabledTrasform = nullptr;  // no blinking to watch
+    float lowestUp = 1;
+    // The lane manager leaves a wreck to physics: the test drives it, tick and step in each frame.
+    auto drive = [&](float seconds, float steering) {
+      for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+        ai->Inputs.InputHorizontal = steering;
+        ai->Inputs.InputAcceleration = Mathf::Clamp((20 - ai->Inputs.Speed) / 5, 0.0f, 1.0f);
+        ai->UpdateVehicle();
+        ai->UpdateFrontWheels();
+        ai->UpdateRearWheels();
+        Frames(1);
+        lowestUp = std::min(lowestUp, car->transform()->up().y);
+      }
+    };
+    drive(6, 0);
+    EXPECT_GT(ai->Inputs.Speed, 17) << "up to speed";
+    ai->Config.Slip = 0.35f;
+    drive(6, 1);
+    EXPECT_GT(lowestUp, 0.85f) << "rolled " << std::acos(lowestUp) * Mathf::Rad2Deg << " degrees";
+    EXPECT_GT(ai->Inputs.Speed, 10) << "still driving round";
+    manager->DespawnAllTraffic();
+    Frames(1);
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,10 +1,12 @@
 // The avatar's controller on a small street: speeds by stick deflection, the kerb it climbs and the
 // wall it does not, standing on the road, jumps and stamina, and the contact code that shows the
 // controls of the volumes it stands in.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/packages/AvatarController.h"
+#include "engine/packages/Health.h"
 #include "engine/packages/PlayerLink.h"
 #include "tests/unit/PhysicsTestKit.h"
 
@@ -140,6 +142,54 @@ TEST_F(Avatar, ContactCodeShowsTheControlsOfTheVolumesItStandsIn) {
   avatar->SetActive(true);
   Frames(2);
   EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "enter on"}));
+}
+
+// A volume destroyed or switched off under the avatar raises no exit; its control goes all the same,
+// and a car volume beside it keeps its own.
+TEST_F(Avatar, AVolumeThatVanishesUnderItTakesItsControlWithIt) {
+  GameObject* car = Object("TrafficCar4", {0, 0.5f, 30});
+  car->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  Volume("AiCarTrigger", "AiCar", {0, 0, 0}, car->transform());
+  GameObject* first = Volume("Vehicle", "PlayerCar", {0, 1, 29});
+  GameObject* second = Volume("Vehicle2", "PlayerCar", {0, 1, 31});
+  avatar->transform()->SetPosition({0.9f, 0, 30});
+  Frames(2);
+  EXPECT_EQ(controller->AiCurrentObj.get(), car);
+  link.calls.clear();
+  rt.Destroy(first);
+  Frames(2);
+  EXPECT_TRUE(link.calls.empty()) << "still inside the other car volume";
+  second->SetActive(false);
+  car->SetActive(false);
+  Frames(2);
+  std::sort(link.calls.begin(), link.calls.end());
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "takeover off"}));
+  EXPECT_EQ(controller->AiCurrentObj.get(), nullptr);
+  // Set by hand, with no volume behind it, the remembered car stays.
+  controller->AiCurrentObj = car;
+  Frames(2);
+  EXPECT_EQ(controller->AiCurrentObj.get(), car);
+}
+
+// Dead, the avatar gets into nothing: the controls of the volumes it stands in go, and come back
+// when it is revived.
+TEST_F(Avatar, ADeadAvatarIsOfferedNoControls) {
+  auto* health = avatar->AddComponent<Health>();
+  Volume("Vehicle", "PlayerCar", {0, 1, 40});
+  Volume("HeliCol0", "HeliCol", {0, 1, 43});
+  avatar->transform()->SetPosition({0.9f, 0, 41.5f});
+  Frames(2);
+  link.calls.clear();
+  health->TakeDamage(500);
+  Frames(1);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "heli off"}));
+  avatar->transform()->SetPosition({0.9f, 0, 40});
+  Frames(2);
+  EXPECT_EQ(link.calls, (std::vector<std::string>{"enter off", "heli off", "heli off"})) << "leaving shows nothing";
+  link.calls.clear();
+  health->RestoreFullHealth();
+  Frames(1);
+  EXPECT_EQ(link.calls, std::vector<std::string>{"enter on"});
 }
 
 TEST_F(Avatar, AJumpVolumeThrowsItThreeTimesAsHighForFree) {

@@ -28,10 +28,11 @@ class TrafficRails : public testkit::TrafficCarTest {
   int follower = -1;
 };
 
+// It keeps clear of it: the two sedans are 4.4 m long, so their centres stay a length and a metre apart.
 TEST_F(TrafficRails, ACarOnItsRailsStopsBehindAWreckInItsLane) {
   SetUpWreck();
   Seconds(8);
-  EXPECT_GT(Gap(), 3.0f);
+  EXPECT_GT(Gap(), 4.4f + 1);
   EXPECT_LT(Gap(), manager->VehicleSpacing + 1);
   EXPECT_TRUE(manager->Cars[static_cast<size_t>(follower)].IsOnRoad);
   EXPECT_EQ(manager->Slots[static_cast<size_t>(follower)].LastBlockageReason, BlockageType::AI);
