@@ -76,17 +76,22 @@ struct NavMeshData::Buffers {
 };
 
 // The leaves of the mesh tile's bounding-volume tree filed by the cells of a grid over the tile (in
-// the tree's quantised units), each cell's in tree order. A nearest-polygon search takes its
-// candidates from the cells under its box instead of walking the tree, and tests them as Detour
-// does, in the order Detour would meet them, so its answer is Detour's.
+// the tree's quantised units), each cell's in tree order with a copy of the leaf's bounds, so a
+// search reads one cell's leaves in a run. A nearest-polygon search takes its candidates from the
+// cells under its box instead of walking the tree, and tests them as Detour does, in the order
+// Detour would meet them, so its answer is Detour's.
 struct NavMeshData::PolygonGrid {
   static constexpr int kCells = 32;          // along the wider side
   static constexpr int kMaxCandidates = 256;  // beyond this a search walks the tree
+  struct Leaf {
+    unsigned short bmin[3], bmax[3];
+    int node;  // index in the tree
+  };
   const dtMeshTile* tile = nullptr;         // null: no grid, searches walk the tree
   int nx = 0, nz = 0;
   int cell = 1;                  // quantised units
   std::vector<int> start;        // per cell, into leaves; one more than there are cells
-  std::vector<int> leaves;       // tree node indices
+  std::vector<Leaf> leaves;
   int candidates[kMaxCandidates];
 };
 
@@ -273,10 +278,14 @@ void NavMeshData::BuildPolygonGrid() {
   for (int i = 0; i < h.bvNodeCount; ++i)
     if (tile->bvTree[i].i >= 0) cells(tile->bvTree[i], [&](int c) { ++g.start[static_cast<size_t>(c) + 1]; });
   for (size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
-  g.leaves.assign(static_cast<size_t>(g.start.back()), 0);
+  g.leaves.assign(static_cast<size_t>(g.start.back()), {});
   std::vector<int> fill(g.start.begin(), g.start.end() - 1);
-  for (int i = 0; i < h.bvNodeCount; ++i)
-    if (tile->bvTree[i].i >= 0) cells(tile->bvTree[i], [&](int c) { g.leaves[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = i; });
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    const dtBVNode& n = tile->bvTree[i];
+    if (n.i < 0) continue;
+    const PolygonGrid::Leaf leaf{{n.bmin[0], n.bmin[1], n.bmin[2]}, {n.bmax[0], n.bmax[1], n.bmax[2]}, i};
+    cells(n, [&](int c) { g.leaves[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = leaf; });
+  }
   g.tile = tile;
 }
 
@@ -307,7 +316,7 @@ bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, 
     bmin[a] = static_cast<unsigned short>(static_cast<unsigned short>(h.bvQuantFactor * lo) & 0xfffe);
     bmax[a] = static_cast<unsigned short>(static_cast<unsigned short>(h.bvQuantFactor * hi + 1) | 1);
   }
-  // The leaves under the box, once each and in tree order.
+  // The leaves under the box whose bounds overlap it, once each and in tree order.
   const int x0 = std::min(g.nx - 1, bmin[0] / g.cell), x1 = std::min(g.nx - 1, bmax[0] / g.cell);
   const int z0 = std::min(g.nz - 1, bmin[2] / g.cell), z1 = std::min(g.nz - 1, bmax[2] / g.cell);
   int n = 0;
@@ -315,20 +324,33 @@ bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, 
     for (int x = x0; x <= x1; ++x) {
       const size_t c = static_cast<size_t>(z * g.nx + x);
       for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
+        const PolygonGrid::Leaf& leaf = g.leaves[static_cast<size_t>(k)];
+        if (!dtOverlapQuantBounds(bmin, bmax, leaf.bmin, leaf.bmax)) continue;
         if (n == PolygonGrid::kMaxCandidates)
           return dtStatusSucceed(query_->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) && ref;
-        g.candidates[n++] = g.leaves[static_cast<size_t>(k)];
+        g.candidates[n++] = leaf.node;
       }
     }
-  if (x0 != x1 || z0 != z1) {
+  if (n > 1 && (x0 != x1 || z0 != z1)) {
     std::sort(g.candidates, g.candidates + n);
     n = static_cast<int>(std::unique(g.candidates, g.candidates + n) - g.candidates);
   }
   const dtPolyRef base = nav_->getPolyRefBase(&tile);
+  // A polygon lies within its leaf's bounds, so its point nearest to the centre is no nearer than
+  // those bounds across the ground; a candidate whose bounds are already no nearer than the best
+  // cannot win (a tie keeps the earlier one) and is not measured. The bounds are widened by one
+  // quantised unit against rounding.
+  const float unit = 1.0f / h.bvQuantFactor;
+  const float cx = center[0] - h.bmin[0], cz = center[2] - h.bmin[2];
+  auto groundGap2 = [&](const dtBVNode& node) {
+    const float dx = std::max({0.0f, (node.bmin[0] - 1) * unit - cx, cx - (node.bmax[0] + 1) * unit});
+    const float dz = std::max({0.0f, (node.bmin[2] - 1) * unit - cz, cz - (node.bmax[2] + 1) * unit});
+    return dx * dx + dz * dz;
+  };
   float best = FLT_MAX;
   for (int k = 0; k < n; ++k) {
     const dtBVNode& node = tile.bvTree[g.candidates[k]];
-    if (!dtOverlapQuantBounds(bmin, bmax, node.bmin, node.bmax)) continue;
+    if (best < FLT_MAX && groundGap2(node) >= best) continue;
     const dtPolyRef candidate = base | static_cast<dtPolyRef>(node.i);
     // (Detour's filter test, which its library does not export.)
     const unsigned short flags = tile.polys[node.i].flags;
