@@ -35,25 +35,6 @@ Quaternion Quaternion::Euler(float ex, float ey, float ez) {
   return qy * qx * qz;
 }
 
-Vector3 Quaternion::operator*(Vector3 v) const {
-  Vector3 u{x, y, z};
-  Vector3 t = Vector3::Cross(u, v) * 2.0f;
-  return v + t * w + Vector3::Cross(u, t);
-}
-
-Quaternion Quaternion::normalized() const {
-  float m = std::sqrt(Dot(*this, *this));
-  if (m < Mathf::Epsilon) return identity();
-#if defined(__GNUC__) || defined(__clang__)
-  // The four divisions at once: each lane is divided as the scalar division would divide it.
-  typedef float Lanes __attribute__((vector_size(16)));
-  const Lanes q = Lanes{x, y, z, w} / Lanes{m, m, m, m};
-  return {q[0], q[1], q[2], q[3]};
-#else
-  return {x / m, y / m, z / m, w / m};
-#endif
-}
-
 static float Wrap360(float deg) {
   float r = deg > -360.0f && deg < 360.0f ? deg : std::fmod(deg, 360.0f);  // fmod leaves these as they are
   if (r < 0) r += 360.0f;

@@ -1,5 +1,7 @@
 // Rotations. Euler angles are in degrees and applied z, then x, then y; a yaw of 0 looks along +z.
 #pragma once
+#include <cmath>
+
 #include "engine/math/Vector.h"
 
 namespace qm {
@@ -27,13 +29,28 @@ struct Quaternion {
   Vector3 eulerAngles() const;
   float eulerAngleX() const;
   float eulerAngleY() const;
-  Quaternion normalized() const;
+  Quaternion normalized() const {
+    const float m = std::sqrt(Dot(*this, *this));
+    if (m < Mathf::Epsilon) return identity();
+#if defined(__GNUC__) || defined(__clang__)
+    // The four divisions at once: each lane is divided as the scalar division would divide it.
+    typedef float Lanes __attribute__((vector_size(16)));
+    const Lanes q = Lanes{x, y, z, w} / Lanes{m, m, m, m};
+    return {q[0], q[1], q[2], q[3]};
+#else
+    return {x / m, y / m, z / m, w / m};
+#endif
+  }
 
   Quaternion operator*(Quaternion o) const {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
             w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vector3 operator*(Vector3 v) const;
+  Vector3 operator*(Vector3 v) const {
+    const Vector3 u{x, y, z};
+    const Vector3 t = Vector3::Cross(u, v) * 2.0f;
+    return v + t * w + Vector3::Cross(u, t);
+  }
   bool operator==(const Quaternion&) const = default;
 };
 
