@@ -349,18 +349,18 @@ void QueryGrid::WalkSegment(const btVector3& from, const btVector3& to, float gr
   const btVector3 d = to - from;
   float inv[3];
   for (int i = 0; i < 3; ++i) inv[i] = std::fabs(d[i]) > 1e-12f ? 1.0f / d[i] : BT_LARGE_FLOAT;
+  const float o[3] = {from.x(), from.y(), from.z()};
+  // All three slabs without a branch between them: an entry the segment misses on the first axis
+  // is as cheap to finish as to leave, and the walk mispredicts less.
   auto test = [&](const GridEntry& e) {
     if (!(e.layers & filter.layers) || (e.trigger && !filter.triggers)) return;
     float t0 = 0, t1 = tmax;
-    bool meets = true;
-    for (int i = 0; i < 3 && meets; ++i) {
-      float a = (e.lo[i] - grow - from[i]) * inv[i], b = (e.hi[i] + grow - from[i]) * inv[i];
-      if (a > b) std::swap(a, b);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, b);
-      meets = t0 <= t1;
+    for (int i = 0; i < 3; ++i) {
+      const float a = (e.lo[i] - grow - o[i]) * inv[i], b = (e.hi[i] + grow - o[i]) * inv[i];
+      t0 = std::max(t0, std::min(a, b));
+      t1 = std::min(t1, std::max(a, b));
     }
-    if (meets && !Seen(*e.object)) visit(*e.object);
+    if (t0 <= t1 && !Seen(*e.object)) visit(*e.object);
   };
   VisitOutside(test);
   if (nx_ == 0) return;
