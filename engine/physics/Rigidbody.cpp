@@ -16,9 +16,14 @@ namespace {
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool CheckFinite(Vector3 v, const char* what, const Rigidbody& rb) {
-  if (Finite(v)) return true;
+[[gnu::noinline, gnu::cold]] void LogNotFinite(const char* what, const Rigidbody& rb) {
   Debug::LogError(std::string(what) + " on '" + rb.gameObject()->name + "' ignored: not a finite vector");
+}
+
+// Inline, with the message out of line: forces are checked several times per car and tick.
+inline bool CheckFinite(Vector3 v, const char* what, const Rigidbody& rb) {
+  if (Finite(v)) [[likely]] return true;
+  LogNotFinite(what, rb);
   return false;
 }
 
