@@ -324,11 +324,16 @@ bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, 
     for (int x = x0; x <= x1; ++x) {
       const size_t c = static_cast<size_t>(z * g.nx + x);
       for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
+        // (Detour's overlap test, without a branch per axis: most leaves of a cell miss the box.)
         const PolygonGrid::Leaf& leaf = g.leaves[static_cast<size_t>(k)];
-        if (!dtOverlapQuantBounds(bmin, bmax, leaf.bmin, leaf.bmax)) continue;
-        if (n == PolygonGrid::kMaxCandidates)
+        const bool overlaps = (bmin[0] <= leaf.bmax[0]) & (bmax[0] >= leaf.bmin[0]) & (bmin[1] <= leaf.bmax[1]) &
+                              (bmax[1] >= leaf.bmin[1]) & (bmin[2] <= leaf.bmax[2]) & (bmax[2] >= leaf.bmin[2]);
+        if (n == PolygonGrid::kMaxCandidates) {
+          if (!overlaps) continue;
           return dtStatusSucceed(query_->findNearestPoly(center, halfExtents, &filter, &ref, nearest)) && ref;
-        g.candidates[n++] = leaf.node;
+        }
+        g.candidates[n] = leaf.node;
+        n += overlaps;
       }
     }
   if (n > 1 && (x0 != x1 || z0 != z1)) {
