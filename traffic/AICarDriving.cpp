@@ -191,11 +191,12 @@ void AICarHandler::AIInputCalculation(Vector3 SourcePos, Vector3 TargetPos, floa
 void AICarHandler::UpdateRaycasts() {
   int n = static_cast<int>(std::ceil(VisionAngle / AngleInc));
   if (n <= 0) return;
-  Vector3 origin = transform()->position();
+  const Transform* t = transform();
+  Vector3 origin = t->position();
   if (RaycastHitDistance.empty()) RaycastHitDistance.assign(static_cast<size_t>(n), kNoHit);
   if (CurRaycastId >= static_cast<int>(RaycastHitDistance.size())) CurRaycastId = 0;
   Vector3 dir = (Quaternion::AngleAxis(AngleInc * static_cast<float>(CurRaycastId) - VisionAngle * 0.5f, Vector3::up()) *
-                 transform()->forward())
+                 t->forward())
                     .normalized();
   TrafficLaneManager* m = Manager();
   int mask = m ? m->ObstacleLayerMask.value : Physics::DefaultRaycastLayers;

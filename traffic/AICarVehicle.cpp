@@ -123,8 +123,14 @@ void AICarHandler::CalculateAntiRoll() {
     float force = (travel[0] - travel[1]) * 100;
     WheelCollider* first = wheels[axle * 2];
     WheelCollider* second = wheels[axle * 2 + 1];
-    if (grounded[0]) SelfRigidbody->AddForceAtPosition(first->transform()->up() * -force, first->transform()->position());
-    if (grounded[1]) SelfRigidbody->AddForceAtPosition(second->transform()->up() * force, second->transform()->position());
+    if (grounded[0]) {
+      const Transform* t = first->transform();
+      SelfRigidbody->AddForceAtPosition(t->up() * -force, t->position());
+    }
+    if (grounded[1]) {
+      const Transform* t = second->transform();
+      SelfRigidbody->AddForceAtPosition(t->up() * force, t->position());
+    }
   }
 }
 
