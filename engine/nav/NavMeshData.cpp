@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -92,7 +93,12 @@ struct NavMeshData::PolygonGrid {
   int cell = 1;                  // quantised units
   std::vector<int> start;        // per cell, into leaves; one more than there are cells
   std::vector<Leaf> leaves;
-  int candidates[kMaxCandidates];
+  int candidates[kMaxCandidates];  // tree node indices
+  struct Ranked {
+    float gap;  // squared, across the ground, from the centre to the leaf's bounds
+    int node;
+  };
+  Ranked ranked[kMaxCandidates];
 };
 
 NavMeshData::NavMeshData() : buffers_(std::make_unique<Buffers>()), grid_(std::make_unique<PolygonGrid>()) {}
@@ -342,20 +348,29 @@ bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, 
   }
   const dtPolyRef base = nav_->getPolyRefBase(&tile);
   // A polygon lies within its leaf's bounds, so its point nearest to the centre is no nearer than
-  // those bounds across the ground; a candidate whose bounds are already no nearer than the best
-  // cannot win (a tie keeps the earlier one) and is not measured. The bounds are widened by one
-  // quantised unit against rounding.
+  // those bounds across the ground. Candidates are measured nearest bounds first, and one whose
+  // bounds are farther than the best so far cannot win, nor can one as far that comes later in tree
+  // order (Detour keeps the first of equals): the answer is the one the tree order gives, found
+  // with fewer polygons measured. The bounds are widened by one quantised unit and the gap shrunk a
+  // little, against rounding.
   const float unit = 1.0f / h.bvQuantFactor;
   const float cx = center[0] - h.bmin[0], cz = center[2] - h.bmin[2];
-  auto groundGap2 = [&](const dtBVNode& node) {
-    const float dx = std::max({0.0f, (node.bmin[0] - 1) * unit - cx, cx - (node.bmax[0] + 1) * unit});
-    const float dz = std::max({0.0f, (node.bmin[2] - 1) * unit - cz, cz - (node.bmax[2] + 1) * unit});
-    return dx * dx + dz * dz;
-  };
-  float best = FLT_MAX;
   for (int k = 0; k < n; ++k) {
     const dtBVNode& node = tile.bvTree[g.candidates[k]];
-    if (best < FLT_MAX && groundGap2(node) >= best) continue;
+    const float dx = std::max({0.0f, (node.bmin[0] - 1) * unit - cx, cx - (node.bmax[0] + 1) * unit});
+    const float dz = std::max({0.0f, (node.bmin[2] - 1) * unit - cz, cz - (node.bmax[2] + 1) * unit});
+    g.ranked[k] = {(dx * dx + dz * dz) * 0.999f, g.candidates[k]};
+  }
+  std::sort(g.ranked, g.ranked + n, [](const PolygonGrid::Ranked& a, const PolygonGrid::Ranked& b) {
+    return a.gap < b.gap || (a.gap == b.gap && a.node < b.node);
+  });
+  float best = FLT_MAX;
+  int bestNode = INT_MAX;
+  for (int k = 0; k < n; ++k) {
+    const PolygonGrid::Ranked& r = g.ranked[k];
+    if (r.gap > best) break;
+    if (r.gap == best && r.node > bestNode) continue;
+    const dtBVNode& node = tile.bvTree[r.node];
     const dtPolyRef candidate = base | static_cast<dtPolyRef>(node.i);
     // (Detour's filter test, which its library does not export.)
     const unsigned short flags = tile.polys[node.i].flags;
@@ -371,8 +386,9 @@ bool NavMeshData::NearestPolygon(const float* center, const float* halfExtents, 
     } else {
       d = dtVlenSqr(diff);
     }
-    if (d < best) {
+    if (d < best || (d == best && r.node < bestNode)) {
       best = d;
+      bestNode = r.node;
       ref = candidate;
       dtVcopy(nearest, closest);
     }
