@@ -718,7 +718,8 @@ void Impl::PushTransforms() {
       b.stamp = ChainStamp(t, nullptr);
     }
     if (b.triggers.empty()) continue;
-    PlaceTriggers(b);
+    // A kinematic body in Bullet's world stood still through the step, its triggers placed before it.
+    if (!b.kinematic || !b.inBullet) PlaceTriggers(b);
     for (ColliderRec* tr : b.triggers) Moved(tr->info);
   }
   // A dynamic body below another one keeps its own pose: writing the parent's transform moved it
@@ -1039,9 +1040,11 @@ void PhysicsWorld::FixedStep(float dt) {
   m.PrepareQueries();
   m.PullTransforms(dt);
   m.Integrate(dt);
+  // Bullet meets the triggers of the bodies it sees where their bodies are now; the others' are
+  // placed once after the step, for the query grid.
   for (auto& b : m.bodies) {
     if (!b->inWorld) continue;
-    m.PlaceTriggers(*b);
+    if (b->inBullet) m.PlaceTriggers(*b);
     b->ccdStart = b->body->getCenterOfMassPosition();
   }
   m.SaveKinematicStates(dt);
