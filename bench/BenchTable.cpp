@@ -108,8 +108,9 @@ bool AddFigure(Figure figure) {
 
 void TableReporter::ReportRuns(const std::vector<Run>& reports) {
   for (const Run& run : reports) {
-    // With repetitions, the mean stands for the benchmark.
-    if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+    // With repetitions, the median stands for the benchmark: on a shared machine one slow
+    // repetition would move a mean.
+    if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
     std::string name = run.run_name.function_name;
     if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
     Result& r = results_[name];

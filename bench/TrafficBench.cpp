@@ -8,6 +8,7 @@
 //   traffic (as many cars per street); 1,000 cars cost at most 10 times what 100 cost.
 // - BM_TrafficCityScale/100 and /1000: the game's city with 100 cars and with as many as its lanes
 //   hold (up to 1,000; the counter says how many): at most 10 times as much.
+//   Both scale figures compare medians of five repetitions, as their ratio is near its limit.
 // - BM_RejoinChains: 50 route builds under way at once cost at most 0.1 ms a frame.
 // - BM_TrafficDrivingPerCar against BM_DetourCrowdPerAgent: our driving AI with its route building
 //   per car (one tick, one physics step and one build step), and DetourCrowd's update per agent
@@ -124,7 +125,7 @@ void BM_TrafficCityScale(benchmark::State& state) {
   state.counters["cars"] = cars;
   state.counters["tier0-2"] = cars - city.manager->TierCount(3);
 }
-BENCHMARK(BM_TrafficCityScale)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficCityScale)->Arg(100)->Arg(1000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("Traffic frame of the city full (1,000 cars or all it holds) against 100", "x", AtMost(10),
                 Ratio(TimeOf("BM_TrafficCityScale/1000"), TimeOf("BM_TrafficCityScale/100")));
 
@@ -174,9 +175,12 @@ void BM_TrafficScale(benchmark::State& state) {
   state.counters["allocs/frame"] = alloc::Available() ? static_cast<double>(allocated) / static_cast<double>(frames) : -1;
   state.counters["cars"] = cars;
   state.counters["tier0-2"] = cars - grid.manager->TierCount(3);
+  int offRails = 0;
+  for (const auto& car : grid.manager->Cars) offRails += !car.IsOnRoad;
+  state.counters["off_rails"] = offRails;
 }
 // 100 cars on 4 x 4 streets (the city's 24 street segments), 1,000 on 12 x 12 (264 segments).
-BENCHMARK(BM_TrafficScale)->Args({100, 4})->Args({1000, 12})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficScale)->Args({100, 4})->Args({1000, 12})->Repetitions(5)->Unit(benchmark::kMicrosecond);
 QM_BENCH_FIGURE("Traffic frame of 1,000 cars against 100, as densely", "x", AtMost(10),
                 Ratio(TimeOf("BM_TrafficScale/1000/12"), TimeOf("BM_TrafficScale/100/4")));
 
