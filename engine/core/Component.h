@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "engine/core/Coroutine.h"
@@ -26,6 +27,10 @@ struct Collision;
   const char* TypeName() const override { return #T; }                                           \
   void qmReflectBases(::qm::Reflector& qmR) override { ::qm::detail::ReflectBases<T>(this, qmR); } \
   size_t qmObjectSize() const override { return sizeof(T); }                                     \
+  unsigned qmFrameCallbacks() const override {                                                   \
+    if (typeid(*this) != typeid(T)) return kAllFrameCallbacks; /* a subclass that did not name itself */ \
+    return ::qm::detail::FrameCallbacksOf(&T::FixedUpdate, &T::Update, &T::LateUpdate);          \
+  }                                                                                              \
   static inline const bool qmRegistered = ::qm::detail::RegisterComponentType<T>(#T);            \
                                                                                                  \
  private:
@@ -112,6 +117,10 @@ class Component : public Object {
   // Filled in by QM_COMPONENT.
   virtual void qmReflectBases(Reflector&) {}
   virtual size_t qmObjectSize() const { return sizeof(Component); }
+  // Which of FixedUpdate, Update and LateUpdate the type has (kFixedUpdate | ...): the runtime calls
+  // each only on the components that have it.
+  enum FrameCallback : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllFrameCallbacks = 7 };
+  virtual unsigned qmFrameCallbacks() const { return kAllFrameCallbacks; }
   using qmReflectedBase = Component;
 
  private:
@@ -123,6 +132,7 @@ class Component : public Object {
   bool started_ = false;
   bool enableNotified_ = false;  // OnEnable ran and OnDisable has not
   int updateSlot_ = -1;          // index in the runtime's component list
+  int frameSlots_[3] = {-1, -1, -1};  // indices in its lists of FixedUpdate, Update and LateUpdate
   int pendingInvokes_ = 0;       // delayed calls scheduled and not yet run or cancelled
   mutable const TypeDescriptor* descriptor_ = nullptr;
 
@@ -137,6 +147,16 @@ class Component : public Object {
 const TypeDescriptor* FindTypeDescriptor(std::string_view typeName);
 
 namespace detail {
+
+// Given the type's own FixedUpdate, Update and LateUpdate (taken where the type can reach them):
+// one that the type neither declares nor inherits from a class below Component is Component's own,
+// empty one.
+template <class F, class U, class L>
+constexpr unsigned FrameCallbacksOf(F, U, L) {
+  using Empty = void (Component::*)();
+  return (std::is_same_v<F, Empty> ? 0u : Component::kFixedUpdate) | (std::is_same_v<U, Empty> ? 0u : Component::kUpdate) |
+         (std::is_same_v<L, Empty> ? 0u : Component::kLateUpdate);
+}
 
 // Makes a component type known by its name when the program starts; `make` builds a detached sample
 // to describe the type from (null for a type that cannot be made without arguments).

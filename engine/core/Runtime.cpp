@@ -27,6 +27,7 @@ Runtime::~Runtime() {
   for (auto& go : objects_)
     if (go->transform()->parent() == nullptr && !go->deleting_) DestroyNow(go.get());
   components_.clear();
+  for (auto& list : frameLists_) list.clear();
   objects_.clear();
   modules_.clear();
   if (g_current == this) g_current = nullptr;
@@ -161,6 +162,12 @@ void Runtime::Wake(Component* c) {
   c->awoken_ = true;
   c->updateSlot_ = static_cast<int>(components_.size());
   components_.push_back(c);
+  const unsigned callbacks = c->qmFrameCallbacks();
+  for (int k = 0; k < 3; ++k)
+    if (callbacks & (1u << k)) {
+      c->frameSlots_[k] = static_cast<int>(frameLists_[k].size());
+      frameLists_[k].push_back(c);
+    }
   try {
     c->Awake();
   } catch (...) {
@@ -263,7 +270,7 @@ void Runtime::DestroyComponentNow(Component* c) {
     }
   }
   for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->ComponentDestroying(c);
-  if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
+  Unlist(c);
   std::erase(pendingStarts_, c);
   SweepRoutines();
   auto& list = c->gameObject()->components_;
@@ -302,7 +309,7 @@ void Runtime::DestroyNow(GameObject* root) {
   for (GameObject* go : tree) {
     for (size_t mi = 0; mi < modules_.size(); ++mi) modules_[mi]->ObjectDestroying(go);
     for (auto& c : go->components_) {
-      if (c->updateSlot_ >= 0) components_[c->updateSlot_] = nullptr, componentsDirty_ = true;
+      Unlist(c.get());
       std::erase(pendingStarts_, c.get());
     }
     std::erase(building_, go);
@@ -331,6 +338,10 @@ void Runtime::ProcessDestroys() {
   if (componentsDirty_) {
     std::erase(components_, nullptr);
     for (size_t i = 0; i < components_.size(); ++i) components_[i]->updateSlot_ = static_cast<int>(i);
+    for (int k = 0; k < 3; ++k) {
+      std::erase(frameLists_[k], nullptr);
+      for (size_t i = 0; i < frameLists_[k].size(); ++i) frameLists_[k][i]->frameSlots_[k] = static_cast<int>(i);
+    }
     componentsDirty_ = false;
   }
 }
@@ -343,11 +354,23 @@ GameObject* Runtime::Find(const std::string& name) const {
 
 // ---------------------------------------------------------------- frames
 
+void Runtime::Unlist(Component* c) {
+  if (c->updateSlot_ < 0) return;
+  components_[static_cast<size_t>(c->updateSlot_)] = nullptr;
+  c->updateSlot_ = -1;
+  for (int& slot : c->frameSlots_) {
+    if (slot >= 0) frameLists_[&slot - c->frameSlots_][static_cast<size_t>(slot)] = nullptr;
+    slot = -1;
+  }
+  componentsDirty_ = true;
+}
+
 template <class F>
-void Runtime::ForEachComponent(F&& f) {
-  const size_t n = components_.size();
+void Runtime::ForEachComponent(int list, F&& f) {
+  std::vector<Component*>& components = frameLists_[list];
+  const size_t n = components.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = components[i];
     if (!c || !c->started_ || !c->enabled_ || c->IsDestroyRequested() || !c->gameObject_->activeInHierarchy_)
       continue;
     f(c);
@@ -380,7 +403,7 @@ void Runtime::FixedSteps() {
     time_.fixedAccumulator -= time_.fixedDeltaTime;
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachComponent([this](Component* c) {
+    ForEachComponent(0, [this](Component* c) {
       try {
         c->FixedUpdate();
       } catch (...) {
@@ -410,7 +433,7 @@ void Runtime::RunFrame() {
   RunStarts();
   FixedSteps();
   RunStarts();
-  ForEachComponent([this](Component* c) {
+  ForEachComponent(1, [this](Component* c) {
     try {
       c->Update();
     } catch (...) {
@@ -423,7 +446,7 @@ void Runtime::RunFrame() {
   for (auto& d : delayedDestroys_)
     if (Object* o = d.target.get(); o && time_.time + kTimeEpsilon >= d.due) Destroy(o), d.target = nullptr;
   std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
-  ForEachComponent([this](Component* c) {
+  ForEachComponent(2, [this](Component* c) {
     try {
       c->LateUpdate();
     } catch (...) {

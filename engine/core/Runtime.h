@@ -181,8 +181,11 @@ class Runtime {
   void MarkDestroy(GameObject* go);
   void UnloadScene();
   void DoLoadScene(int index);
+  // Calls `f` on the live components of one of the frame lists (by its Component::FrameCallback
+  // bit's index), in waking order.
   template <class F>
-  void ForEachComponent(F&& f);
+  void ForEachComponent(int list, F&& f);
+  void Unlist(Component* c);
 
   Environment& env_;
   RuntimeOptions options_;
@@ -195,6 +198,8 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // every component that has woken, in waking order
+  // Those of them that have a FixedUpdate, an Update or a LateUpdate, in waking order.
+  std::vector<Component*> frameLists_[3];
   std::vector<Component*> pendingStarts_;
   std::vector<GameObject*> building_;   // objects of a scene or template being built
   int buildDepth_ = 0;

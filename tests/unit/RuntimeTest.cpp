@@ -31,6 +31,40 @@ TEST_F(RuntimeTest, AComponentSwitchedOffBeforeItsStartStartsOnceWhenSwitchedOn)
   EXPECT_EQ(Events(true)[7], "FixedUpdate") << "started before its first frame calls";
 }
 
+// Frame callbacks go only to the components whose types have them: declared, inherited from a base
+// below the named type, or on a subclass that did not name itself.
+struct LateOnly : Component {
+  QM_COMPONENT(LateOnly)
+ public:
+  Journal* log = nullptr;
+  void LateUpdate() override { log->Add(std::string(TypeName()) + ":LateUpdate"); }
+};
+struct Ticking : Component {
+  Journal* log = nullptr;
+  void Update() override { log->Add(std::string(TypeName()) + ":Update"); }
+};
+struct TickingLeaf : Ticking {
+  QM_COMPONENT(TickingLeaf)
+};
+struct UnnamedLate : LateOnly {
+  void Update() override { log->Add("UnnamedLate:Update"); }
+};
+
+TEST_F(RuntimeTest, FrameCallbacksReachTheComponentsWhoseTypesHaveThemInWakingOrder) {
+  auto* late = rt.CreateGameObject("A")->AddComponent<LateOnly>();
+  auto* leaf = rt.CreateGameObject("B")->AddComponent<TickingLeaf>();
+  auto* unnamed = rt.CreateGameObject("C")->AddComponent<UnnamedLate>();
+  late->log = leaf->log = unnamed->log = &journal;
+  Frames(1);
+  EXPECT_THAT(journal.events, ElementsAre("TickingLeaf:Update", "UnnamedLate:Update", "LateOnly:LateUpdate",
+                                          "LateOnly:LateUpdate"));
+  journal.events.clear();
+  rt.Destroy(leaf->gameObject());
+  Frames(2);
+  EXPECT_THAT(journal.events, ElementsAre("UnnamedLate:Update", "LateOnly:LateUpdate", "LateOnly:LateUpdate",
+                                          "UnnamedLate:Update", "LateOnly:LateUpdate", "LateOnly:LateUpdate"));
+}
+
 TEST_F(RuntimeTest, InactiveObjectsWakeOnFirstActivationAndDeactivationDisables) {
   GameObject* parent = rt.CreateGameObject("Parent");
   GameObject* child = rt.CreateGameObject("Child", parent->transform());
