@@ -253,11 +253,7 @@ class CityTour {
 
   // ---- looking at the world
 
-  GameObject* Find(const std::string& name) const {
-    for (auto& go : app_.runtime()->objects())
-      if (go->name == name && !go->IsDestroyRequested()) return go.get();
-    return nullptr;
-  }
+  GameObject* Find(const std::string& name) const { return FindObject(app_, name); }
   bool Shown(const std::string& name) const {
     GameObject* go = Find(name);
     return go && go->activeInHierarchy();
@@ -285,6 +281,12 @@ class CityTour {
 };
 
 }  // namespace
+
+GameObject* FindObject(App& app, const std::string& name) {
+  for (auto& go : app.runtime()->objects())
+    if (go->name == name && !go->IsDestroyRequested()) return go.get();
+  return nullptr;
+}
 
 std::string TimeAndCash(App& app) {
   Runtime* rt = app.runtime();

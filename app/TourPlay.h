@@ -6,6 +6,7 @@
 namespace qm {
 
 class App;
+class GameObject;
 class Runner;
 
 // Plays the game from the main menu: a walk to the car, a drive through two junctions, a take-over of
@@ -15,6 +16,9 @@ class Runner;
 // fires at that wreck.
 // `say` narrates a step. Returns false when a step could not be played.
 bool PlayTour(App& app, Runner& runner, const std::function<void(const std::string&)>& say);
+
+// The first object of that name not being destroyed, active or not; null when there is none.
+GameObject* FindObject(App& app, const std::string& name);
 
 // What every line of the tour's narration ends with: "  [game time N s, cash N]".
 std::string TimeAndCash(App& app);

@@ -126,11 +126,7 @@ class TrafficTour {
     return s.str();
   }
 
-  GameObject* Find(const std::string& name) const {
-    for (auto& go : app_.runtime()->objects())
-      if (go->name == name && !go->IsDestroyRequested()) return go.get();
-    return nullptr;
-  }
+  GameObject* Find(const std::string& name) const { return FindObject(app_, name); }
   void Run(const std::string& line) { runner_.RunLine(line); }
   void Say(const std::string& text) const { say_(text + TimeAndCash(app_)); }
 

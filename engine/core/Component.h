@@ -27,8 +27,9 @@ struct Collision;
   const char* TypeName() const override { return #T; }                                           \
   void qmReflectBases(::qm::Reflector& qmR) override { ::qm::detail::ReflectBases<T>(this, qmR); } \
   size_t qmObjectSize() const override { return sizeof(T); }                                     \
+  /* A subclass that does not name itself gets every frame callback. */                          \
   unsigned qmFrameCallbacks() const override {                                                   \
-    if (typeid(*this) != typeid(T)) return kAllFrameCallbacks; /* a subclass that did not name itself */ \
+    if (typeid(*this) != typeid(T)) return kAllFrameCallbacks;                                   \
     return ::qm::detail::FrameCallbacksOf(&T::FixedUpdate, &T::Update, &T::LateUpdate);          \
   }                                                                                              \
   static inline const bool qmRegistered = ::qm::detail::RegisterComponentType<T>(#T);            \

@@ -182,20 +182,27 @@ bool ProfileDir::Exists(const std::string& relative) const {
   return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool ProfileDir::ReadFile(const std::string& relative, size_t maxBytes, std::string& out, std::string& error) const {
-  out.clear();
-  std::string leaf;
+UniqueFd ProfileDir::OpenParentOfFile(const std::string& relative, std::string& leaf, struct stat& st,
+                                      std::string& error) const {
   UniqueFd dir = OpenParent(relative, false, leaf, error);
-  if (!dir) return false;
-  struct stat st;
+  if (!dir) return dir;
   if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     error = relative + ": " + std::strerror(errno);
-    return false;
+    return UniqueFd();
   }
   if (!S_ISREG(st.st_mode)) {
     error = Refused(relative, NotAFile(st));
-    return false;
+    return UniqueFd();
   }
+  return dir;
+}
+
+bool ProfileDir::ReadFile(const std::string& relative, size_t maxBytes, std::string& out, std::string& error) const {
+  out.clear();
+  std::string leaf;
+  struct stat st;
+  UniqueFd dir = OpenParentOfFile(relative, leaf, st, error);
+  if (!dir) return false;
   // Non-blocking, so that a pipe put in the file's place between the two looks never waits.
   UniqueFd file(::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -258,25 +265,16 @@ bool ProfileDir::WriteFile(const std::string& relative, std::span<const unsigned
 
 bool ProfileDir::RemoveFile(const std::string& relative) const {
   std::string leaf, error;
-  UniqueFd dir = OpenParent(relative, false, leaf, error);
   struct stat st;
-  if (!dir || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-  return ::unlinkat(dir.get(), leaf.c_str(), 0) == 0;
+  UniqueFd dir = OpenParentOfFile(relative, leaf, st, error);
+  return dir && ::unlinkat(dir.get(), leaf.c_str(), 0) == 0;
 }
 
 bool ProfileDir::SetLastWriteTime(const std::string& relative, CalendarTime when, std::string& error) const {
   std::string leaf;
-  UniqueFd dir = OpenParent(relative, false, leaf, error);
-  if (!dir) return false;
   struct stat st;
-  if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    error = relative + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = Refused(relative, NotAFile(st));
-    return false;
-  }
+  UniqueFd dir = OpenParentOfFile(relative, leaf, st, error);
+  if (!dir) return false;
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;  // access time unchanged
@@ -290,10 +288,8 @@ bool ProfileDir::SetLastWriteTime(const std::string& relative, CalendarTime when
 
 std::optional<CalendarTime> ProfileDir::GetLastWriteTime(const std::string& relative) const {
   std::string leaf, error;
-  UniqueFd dir = OpenParent(relative, false, leaf, error);
   struct stat st;
-  if (!dir || ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
+  if (!OpenParentOfFile(relative, leaf, st, error)) return std::nullopt;
   using namespace std::chrono;
   auto since = seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec);
   return CalendarTime(duration_cast<CalendarTime::duration>(since));

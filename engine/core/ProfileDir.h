@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace qm {
 
 // The calendar clock the game reads dates from (file times, the cache sweep).
@@ -78,6 +80,8 @@ class ProfileDir {
   // Opens the folder that holds the last part of `relative`, walking from the profile directory
   // without following links; missing folders are made when `create`.
   UniqueFd OpenParent(const std::string& relative, bool create, std::string& leaf, std::string& error) const;
+  // OpenParent for a regular file that is there (a link in its place is refused); `st` is its status.
+  UniqueFd OpenParentOfFile(const std::string& relative, std::string& leaf, struct stat& st, std::string& error) const;
   UniqueFd OpenFolder(const std::string& relative, std::string& error) const;
 
   std::string root_;

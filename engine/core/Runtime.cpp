@@ -358,9 +358,9 @@ void Runtime::Unlist(Component* c) {
   if (c->updateSlot_ < 0) return;
   components_[static_cast<size_t>(c->updateSlot_)] = nullptr;
   c->updateSlot_ = -1;
-  for (int& slot : c->frameSlots_) {
-    if (slot >= 0) frameLists_[&slot - c->frameSlots_][static_cast<size_t>(slot)] = nullptr;
-    slot = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (c->frameSlots_[k] >= 0) frameLists_[k][static_cast<size_t>(c->frameSlots_[k])] = nullptr;
+    c->frameSlots_[k] = -1;
   }
   componentsDirty_ = true;
 }
